@@ -1,0 +1,27 @@
+# tesqual_add_program(<target> OUTPUT_DIRECTORY dir HOST host ORIGIN origin BUNDLE_LIBRARY lib
+#                     WEBSITE url IM number EMAIL address)
+# Builds the program with its settings compiled in. The shipped program and the test builds that
+# point at a local rate service are made by the same function from the same sources.
+function(tesqual_cxx_string out value)
+  string(REPLACE "\\" "\\\\" value "${value}")
+  string(REPLACE "\"" "\\\"" value "${value}")
+  string(REPLACE "\n" "\\n" value "${value}")
+  set(${out} "\"${value}\"" PARENT_SCOPE)
+endfunction()
+
+function(tesqual_add_program name)
+  cmake_parse_arguments(P "" "OUTPUT_DIRECTORY;HOST;ORIGIN;BUNDLE_LIBRARY;WEBSITE;IM;EMAIL" "" ${ARGN})
+  tesqual_cxx_string(SETTING_HOST "${P_HOST}")
+  tesqual_cxx_string(SETTING_ORIGIN "${P_ORIGIN}")
+  tesqual_cxx_string(SETTING_WEBSITE "${P_WEBSITE}")
+  tesqual_cxx_string(SETTING_IM "${P_IM}")
+  tesqual_cxx_string(SETTING_EMAIL "${P_EMAIL}")
+  set(settings_dir "${CMAKE_CURRENT_BINARY_DIR}/${name}_settings")
+  configure_file("${PROJECT_SOURCE_DIR}/src/app/build_settings.h.in" "${settings_dir}/build_settings.h" @ONLY)
+  add_executable(${name} "${PROJECT_SOURCE_DIR}/src/app/main.cpp")
+  target_include_directories(${name} PRIVATE "${settings_dir}")
+  target_link_libraries(${name} PRIVATE tesqual_app ${P_BUNDLE_LIBRARY})
+  if(P_OUTPUT_DIRECTORY)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${P_OUTPUT_DIRECTORY}")
+  endif()
+endfunction()

@@ -1,0 +1,14 @@
+#pragma once
+// Decoding a reply body into the envelope, with the exact error texts of a strict JSON decoder.
+#include <optional>
+#include <string_view>
+
+#include "rates/records.h"
+
+namespace rates {
+
+// Validates the whole body first; on a syntax error the envelope is left untouched. Otherwise fills
+// the envelope by key and returns the first type error in document order, if any.
+std::optional<Error> Decode(std::string_view body, GetLatestBody& envelope);
+
+}  // namespace rates
