@@ -1,0 +1,75 @@
+#include "app/program.h"
+
+#include <csignal>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/author.h"
+#include "app/failure_line.h"
+#include "app/options.h"
+#include "rates/rates.h"
+#include "report/report.h"
+#include "table/line_output.h"
+#include "textwidth/textwidth.h"
+
+namespace app {
+namespace {
+
+void WriteHelp(table::LineOutput& err, std::string_view invocationName) {
+  const std::string help = HelpText(invocationName);
+  for (std::size_t start = 0; start < help.size();) {
+    const std::size_t end = help.find('\n', start) + 1;  // every help line ends in "\n"
+    err.WriteLine(std::string_view(help).substr(start, end - start));
+    start = end;
+  }
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv, const ProgramSettings& settings) {
+  // A reader that goes away ends the process at the next write, even if our parent ignored SIGPIPE.
+  std::signal(SIGPIPE, SIG_DFL);
+  table::FdLineOutput out(1);
+  table::FdLineOutput err(2);
+
+  textwidth::InitModesFromEnvironment();
+
+  const std::string_view invocationName = argc > 0 && argv[0] ? argv[0] : "";
+  std::vector<std::string_view> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  const ParsedOptions options = ParseOptions(args);
+  switch (options.outcome) {
+    case ParsedOptions::Outcome::kHelp:
+      WriteHelp(err, invocationName);
+      return 0;
+    case ParsedOptions::Outcome::kError:
+      err.WriteLine(options.errorMessage + "\n");
+      WriteHelp(err, invocationName);
+      return 2;
+    case ParsedOptions::Outcome::kRun:
+      break;
+  }
+
+  // The trust store is set up on both paths, the author screen's too.
+  rates::RateClient client(rates::ServiceSettings{
+      .rateServiceHost = std::string(settings.rateServiceHost),
+      .bankSiteOrigin = std::string(settings.bankSiteOrigin),
+  });
+  client.InstallTrust(settings.rootBundle);
+
+  if (options.authorFlag) {
+    AuthorInformation({settings.authorWebsite, settings.authorIm, settings.authorEmail}, out);
+    return 0;
+  }
+
+  const rates::RatesOrError fetched = rates::GetLatest(client);
+  if (const auto* error = std::get_if<rates::Error>(&fetched)) {
+    err.WriteLine(FailureLineNow(error->text));  // a failed fetch still exits 0
+    return 0;
+  }
+  report::PrintTable(std::get<std::vector<rates::GetLatestData>>(fetched), out);
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,12 @@
+#pragma once
+// Quoting a text for a message: in double quotes, with escapes for what would not show plainly.
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// Backslash before '"' and '\'; \a \b \f \n \r \t \v; other controls and invalid UTF-8 bytes as \xNN;
+// other non-printable characters as \uNNNN or \UNNNNNNNN. Printable characters stay as they are.
+std::string QuoteText(std::string_view text);
+
+}  // namespace app
