@@ -1,0 +1,30 @@
+#pragma once
+// Runs a program as a child process and captures what it writes, for black-box tests.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct ProcessResult {
+  std::string out;
+  std::string err;
+  int exitCode = -1;  // when the process exited
+  int signal = 0;     // when a signal ended it
+  bool timedOut = false;
+};
+
+struct ProcessOptions {
+  // Replaces the whole environment when set; otherwise the child inherits ours.
+  std::optional<std::vector<std::string>> environment;
+  std::string workingDirectory;  // empty: ours
+  // Standard output is a pipe whose reading end is closed before the child starts.
+  bool stdoutReaderGone = false;
+  std::chrono::milliseconds timeout{20000};
+};
+
+// argv[0] is the path run and the invocation name the child sees.
+ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+}  // namespace testsupport
