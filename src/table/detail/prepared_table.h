@@ -1,0 +1,50 @@
+#pragma once
+// PreparedTable: what layout hands to drawing.
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/settings.h"
+
+namespace table::detail {
+
+// Alignment and padding texts that hold for every cell of one section.
+struct SectionLook {
+  Alignment alignment = Alignment::kLeft;
+  std::string leftPadding;
+  std::string rightPadding;
+};
+
+// The kept visual lines of one body row, each of column-count texts, stored line after line.
+struct VisualLines {
+  std::span<const std::string_view> texts;
+  std::size_t columnCount = 0;
+
+  std::size_t LineCount() const { return columnCount == 0 ? 0 : texts.size() / columnCount; }
+  std::span<const std::string_view> Line(std::size_t i) const {
+    return texts.subspan(i * columnCount, columnCount);
+  }
+};
+
+// The body rows in append order. They are prepared again on each visit, one row at a time, so a
+// table of many rows never holds more than one prepared row besides the stored cell texts.
+class PreparedBody {
+ public:
+  virtual ~PreparedBody() = default;
+  virtual std::size_t RowCount() const = 0;
+  virtual void ForEachRow(const std::function<void(const VisualLines&)>& visit) const = 0;
+};
+
+struct PreparedTable {
+  std::size_t columnCount = 0;
+  std::vector<std::vector<std::string>> headerLines;  // each of columnCount texts
+  const PreparedBody* body = nullptr;                 // never null once prepared
+  std::vector<std::size_t> columnWidths;              // padding included, at least 1 each
+  SectionLook header;
+  SectionLook bodyLook;
+};
+
+}  // namespace table::detail

@@ -1,0 +1,85 @@
+#include "table/detail/row_store.h"
+
+#include <cstring>
+
+namespace table::detail {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+std::size_t VarintSize(std::size_t value) {
+  std::size_t size = 1;
+  while (value >= 0x80) {
+    value >>= 7;
+    ++size;
+  }
+  return size;
+}
+
+char* PutVarint(char* out, std::size_t value) {
+  while (value >= 0x80) {
+    *out++ = static_cast<char>((value & 0x7F) | 0x80);
+    value >>= 7;
+  }
+  *out++ = static_cast<char>(value);
+  return out;
+}
+
+const char* GetVarint(const char* in, std::size_t& value) {
+  value = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(*in++);
+    value |= static_cast<std::size_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) return in;
+  }
+}
+
+}  // namespace
+
+char* RowStore::Reserve(std::size_t size) {
+  if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < size) {
+    // A row larger than a block gets a block of its own.
+    const std::size_t capacity = size > kBlockSize ? size : kBlockSize;
+    blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(capacity), capacity, 0});
+  }
+  Block& block = blocks_.back();
+  char* out = block.bytes.get() + block.used;
+  block.used += size;
+  return out;
+}
+
+void RowStore::Append(std::span<const std::string_view> cells) {
+  std::size_t size = VarintSize(cells.size());
+  for (const std::string_view cell : cells) size += VarintSize(cell.size()) + cell.size();
+
+  char* out = PutVarint(Reserve(size), cells.size());
+  for (const std::string_view cell : cells) {
+    out = PutVarint(out, cell.size());
+    if (!cell.empty()) std::memcpy(out, cell.data(), cell.size());
+    out += cell.size();
+  }
+  ++rowCount_;
+}
+
+void RowStore::ForEach(const std::function<void(std::span<const std::string_view>)>& visit) const {
+  std::vector<std::string_view> cells;
+  for (const Block& block : blocks_) {
+    const char* in = block.bytes.get();
+    const char* const end = in + block.used;
+    while (in < end) {
+      std::size_t count = 0;
+      in = GetVarint(in, count);
+      cells.clear();
+      for (std::size_t i = 0; i < count; ++i) {
+        std::size_t length = 0;
+        in = GetVarint(in, length);
+        cells.emplace_back(in, length);
+        in += length;
+      }
+      visit(cells);
+    }
+  }
+}
+
+}  // namespace table::detail

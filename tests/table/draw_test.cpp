@@ -1,0 +1,191 @@
+// Drawing: cell placement, rule and text lines, and which lines a style draws.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/detail/defaults.h"
+#include "table/detail/draw.h"
+#include "table/line_capture.h"
+#include "table/table.h"
+#include "textwidth/textwidth.h"
+
+namespace table::detail {
+namespace {
+
+struct PlaceCase {
+  const char* name;
+  std::string text;
+  std::size_t width;
+  Alignment alignment;
+  std::string left;
+  std::string right;
+  std::string expected;
+};
+
+class Placement : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(Placement, FillsExactlyTheWidth) {
+  const PlaceCase& c = GetParam();
+  std::string out = "|";
+  PlaceCell(out, c.text, c.width, c.alignment, c.left, c.right);
+  EXPECT_EQ(out, "|" + c.expected);
+  EXPECT_EQ(textwidth::TextColumns(out.substr(1)), c.width);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, Placement,
+    ::testing::Values(
+        PlaceCase{"Left", "USD", 6, Alignment::kLeft, " ", " ", " USD  "},
+        PlaceCase{"CenterEvenGap", "币种", 8, Alignment::kCenter, " ", " ", "  币种  "},
+        PlaceCase{"CenterOddGapExtraOnRight", "发布时间", 21, Alignment::kCenter, " ", " ", "      发布时间       "},
+        PlaceCase{"Right", "4.8", 7, Alignment::kRight, " ", " ", "   4.8 "},
+        PlaceCase{"EmptyTextIsSpaces", "", 5, Alignment::kLeft, " ", " ", "     "},
+        PlaceCase{"EmptyPaddingFillsWithSpaces", "ab", 5, Alignment::kCenter, "", "", " ab  "},
+        PlaceCase{"PaddingTextsAreFillUnits", "x", 7, Alignment::kCenter, "<", ">", "<<<x>>>"},
+        PlaceCase{"TooWideCutWithoutMarker", "abcdef", 5, Alignment::kLeft, " ", " ", " abc "},
+        PlaceCase{"WideCharacterDroppedWhole", "美元", 5, Alignment::kLeft, " ", " ", " 美  "},
+        PlaceCase{"WideFillUnitCutToWidth", "x", 4, Alignment::kLeft, "", "中", "x中 "},
+        PlaceCase{"ZeroWidthIsEmpty", "abc", 0, Alignment::kLeft, " ", " ", ""},
+        PlaceCase{"CombiningMarkTakesNoColumn", "e\u0301", 4, Alignment::kLeft, " ", " ", " e\u0301  "},
+        PlaceCase{"LoneControlMeasuredInPlace", "\x07", 3, Alignment::kLeft, " ", " ", " \x07  "}),
+    [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
+
+// A tiny body that serves a fixed list of rows.
+class FixedBody final : public PreparedBody {
+ public:
+  FixedBody(std::initializer_list<std::vector<std::string_view>> rows) : rows_(rows) {}
+  std::size_t RowCount() const override { return rows_.size(); }
+  void ForEachRow(const std::function<void(const VisualLines&)>& visit) const override {
+    for (const auto& row : rows_) visit(VisualLines{row, 2});
+  }
+
+ private:
+  std::vector<std::vector<std::string_view>> rows_;
+};
+
+std::string Draw(const FixedBody& body, const TableStyle& partial, bool withHeader = true) {
+  PreparedTable prepared;
+  prepared.columnCount = 2;
+  prepared.columnWidths = {3, 4};
+  if (withHeader) prepared.headerLines = {{"h", "i"}};
+  prepared.body = &body;
+  prepared.header = SectionLook{Alignment::kCenter, " ", " "};
+  prepared.bodyLook = SectionLook{Alignment::kLeft, " ", " "};
+  table::testing::LineCapture out;
+  DrawTable(prepared, LayOverDefaultStyle(partial), out);
+  return out.Joined();
+}
+
+TableStyle Ascii() { return TableStyle{.glyphs = GlyphSet::Ascii()}; }
+
+TEST(DrawTable, RowRulesSeparateRowsButNotTheLinesOfOneRow) {
+  TableStyle style = Ascii();
+  style.rowRules = Switch::kOn;
+  const FixedBody body({{"a", "b", "e", ""}, {"c", "d"}});
+  EXPECT_EQ(Draw(body, style),
+            "+---+----+\n"
+            "| h | i  |\n"
+            "+---+----+\n"
+            "| a | b  |\n"
+            "| e |    |\n"
+            "+---+----+\n"
+            "| c | d  |\n"
+            "+---+----+\n");
+}
+
+TEST(DrawTable, FrameAndColumnSwitchesOff) {
+  TableStyle style = Ascii();
+  style.frameLeft = Switch::kOff;
+  style.frameRight = Switch::kOff;
+  style.columnRules = Switch::kOff;
+  style.frameTop = Switch::kOff;
+  style.bottomRule = Switch::kOff;
+  const FixedBody body({{"a", "b"}});
+  EXPECT_EQ(Draw(body, style),
+            " h  i  \n"
+            "-------\n"
+            " a  b  \n");
+}
+
+TEST(DrawTable, HeaderRuleOnlyAboveBodyRows) {
+  EXPECT_EQ(Draw(FixedBody({}), Ascii()), "+---+----+\n| h | i  |\n+---+----+\n");
+  TableStyle noHeaderRule = Ascii();
+  noHeaderRule.headerRule = Switch::kOff;
+  EXPECT_EQ(Draw(FixedBody({{"a", "b"}}), noHeaderRule), "+---+----+\n| h | i  |\n| a | b  |\n+---+----+\n");
+}
+
+TEST(DrawTable, NoHeaderNoRowsDrawsOnlyTheTopRule) {
+  EXPECT_EQ(Draw(FixedBody({}), Ascii(), false), "+---+----+\n");
+}
+
+TEST(DrawTable, RulesUseTheirOwnGlyphs) {
+  GlyphSet glyphs{"=", "!", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+  EXPECT_EQ(Draw(FixedBody({{"a", "b"}}), TableStyle{.glyphs = glyphs}),
+            "1===2====3\n"
+            "! h ! i  !\n"
+            "4===5====6\n"
+            "! a ! b  !\n"
+            "7===8====9\n");
+}
+
+TEST(TextTable, StyleIsLaidOverDefaultsNotOverThePreviousStyle) {
+  table::testing::LineCapture out;
+  TextTable grid(out);
+  TableStyle first = Ascii();
+  first.frameTop = Switch::kOff;
+  grid.ApplyStyle(first);
+  grid.ApplyStyle(TableStyle{.glyphs = GlyphSet::Ascii()});
+  grid.SetHeader(std::vector<std::string>{"h"});
+  grid.Render();
+  EXPECT_EQ(out.Joined(), "+---+\n| H |\n+---+\n");
+}
+
+TEST(TextTable, SettingsAreLaidOverCreationDefaultsNotOverThePreviousSettings) {
+  table::testing::LineCapture out;
+  TextTable grid(out);
+  grid.ApplyStyle(Ascii());
+  TableSettings first;
+  first.body.alignment = Alignment::kRight;
+  first.body.padding = Padding{.left = "[", .right = "]"};
+  grid.ApplySettings(first);
+  TableSettings second;
+  second.switches.trimSpaces = Switch::kOn;
+  second.switches.trimTabs = Switch::kOn;
+  second.header.titleFormatting = Switch::kOff;
+  grid.ApplySettings(second);
+  grid.SetHeader(std::vector<std::string>{"longTitle"});
+  grid.AppendRow(std::vector<std::string>{"  x  "});
+  grid.Render();
+  // Body: left-aligned with " " padding again, and trimmed; header: formatting stays off.
+  EXPECT_EQ(out.Joined(),
+            "+-----------+\n"
+            "| longTitle |\n"
+            "+-----------+\n"
+            "| x         |\n"
+            "+-----------+\n");
+}
+
+TEST(TextTable, SetHeaderTurnsUnsetTitleFormattingOnAndFixesTheTitles) {
+  table::testing::LineCapture out;
+  TextTable grid(out);
+  grid.ApplyStyle(Ascii());
+  grid.ApplySettings(TableSettings{});  // title formatting unset in every section
+  grid.SetHeader(std::vector<std::string>{" rateName "});
+  TableSettings later;
+  later.header.alignment = Alignment::kLeft;
+  later.header.padding = Padding{.left = "<", .right = ">"};
+  grid.ApplySettings(later);
+  grid.AppendRow(std::vector<std::string>{"0123456789ab"});
+  grid.Render();
+  EXPECT_EQ(out.Joined(),
+            "+--------------+\n"
+            "|<RATE NAME>>>>|\n"
+            "+--------------+\n"
+            "| 0123456789ab |\n"
+            "+--------------+\n");
+}
+
+}  // namespace
+}  // namespace table::detail

@@ -1,0 +1,116 @@
+// Whole tables rendered with the rate report's calls, compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/line_capture.h"
+#include "table/table.h"
+
+namespace table {
+namespace {
+
+using Row = std::vector<std::string_view>;
+
+// The report's calling order: header, ASCII style, settings naming only the body alignment.
+std::string RenderLikeReport(const Row& titles, const std::vector<Row>& rows) {
+  testing::LineCapture out;
+  TextTable grid(out);
+  grid.SetHeader(titles);
+  grid.ApplyStyle(TableStyle{.glyphs = GlyphSet::Ascii()});
+  TableSettings settings;
+  settings.body.alignment = Alignment::kLeft;
+  grid.ApplySettings(settings);
+  for (const Row& row : rows) grid.AppendRow(row);
+  grid.Render();
+  for (const std::string& line : out.lines) {
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << "each write is one whole line: " << line;
+  }
+  return out.Joined();
+}
+
+TEST(GoldenTable, ThreeColumnsWithTwoRows) {
+  EXPECT_EQ(RenderLikeReport({"币种", "缩写", "发布时间"},
+                             {{"美元", "USD", "2024-01-02 09:30:00"}, {"日元", "JPY", "2024-01-02 09:30:00"}}),
+            "+------+------+---------------------+\n"
+            "| 币种 | 缩写 |      发布时间       |\n"
+            "+------+------+---------------------+\n"
+            "| 美元 | USD  | 2024-01-02 09:30:00 |\n"
+            "| 日元 | JPY  | 2024-01-02 09:30:00 |\n"
+            "+------+------+---------------------+\n");
+}
+
+TEST(GoldenTable, HeaderOnlyHasNoRuleUnderTheHeader) {
+  EXPECT_EQ(RenderLikeReport({"币种", "缩写", "发布时间"}, {}),
+            "+------+------+----------+\n"
+            "| 币种 | 缩写 | 发布时间 |\n"
+            "+------+------+----------+\n");
+}
+
+TEST(GoldenTable, RateReport) {
+  const Row titles = {"币种", "缩写", "现汇买入价", "现钞买入价", "现汇卖出价", "现钞卖出价", "发布时间"};
+  const std::vector<Row> rows = {
+      {"美元", "USD", "712.34", "706.55", "715.35", "715.35", "2024-01-02 09:30:00"},
+      {"日元", "JPY", "4.8621", "4.7110", "4.8989", "4.8989", "2024-01-02 09:30:00"},
+  };
+  EXPECT_EQ(RenderLikeReport(titles, rows),
+            "+------+------+------------+------------+------------+------------+---------------------+\n"
+            "| 币种 | 缩写 | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      发布时间       |\n"
+            "+------+------+------------+------------+------------+------------+---------------------+\n"
+            "| 美元 | USD  | 712.34     | 706.55     | 715.35     | 715.35     | 2024-01-02 09:30:00 |\n"
+            "| 日元 | JPY  | 4.8621     | 4.7110     | 4.8989     | 4.8989     | 2024-01-02 09:30:00 |\n"
+            "+------+------+------------+------------+------------+------------+---------------------+\n");
+}
+
+// Titles are prepared under the creation defaults (trimmed, formatted) because the header comes
+// before the settings; body cells follow the later settings and keep their white space.
+TEST(GoldenTable, HeaderTrimmedButBodyKeptAsGiven) {
+  EXPECT_EQ(RenderLikeReport({" \t汇率\u3000", "unit_price"}, {{" 712.34 ", " "}, {"", "x"}}),
+            "+----------+------------+\n"
+            "|   汇率   | UNIT PRICE |\n"
+            "+----------+------------+\n"
+            "|  712.34  |            |\n"
+            "|          | x          |\n"
+            "+----------+------------+\n");
+}
+
+TEST(GoldenTable, MultiLineCellsAndBlankLines) {
+  EXPECT_EQ(RenderLikeReport({"a", "b"}, {{"one\ntwo", "x\n"}, {"p\n\nq", "y"}, {"", ""}}),
+            "+-----+---+\n"
+            "|  A  | B |\n"
+            "+-----+---+\n"
+            "| one | x |\n"
+            "| two |   |\n"
+            "| p   | y |\n"
+            "| q   |   |\n"
+            "|     |   |\n"
+            "+-----+---+\n");
+}
+
+TEST(GoldenTable, ShortAndLongRowsAreFilledWithEmptyCells) {
+  EXPECT_EQ(RenderLikeReport({"a", "b", "c"}, {{"1"}, {"1", "2", "3", "4", "5"}}),
+            "+---+---+---+---+---+\n"
+            "| A | B | C |   |   |\n"
+            "+---+---+---+---+---+\n"
+            "| 1 |   |   |   |   |\n"
+            "| 1 | 2 | 3 | 4 | 5 |\n"
+            "+---+---+---+---+---+\n");
+}
+
+TEST(GoldenTable, DefaultStyleDrawsBoxLines) {
+  testing::LineCapture out;
+  TextTable grid(out);
+  grid.SetHeader(Row{"k", "v"});
+  grid.AppendRow(Row{"a", "b"});
+  grid.Render();
+  EXPECT_EQ(out.Joined(),
+            "┌───┬───┐\n"
+            "│ K │ V │\n"
+            "├───┼───┤\n"
+            "│ a │ b │\n"
+            "└───┴───┘\n");
+}
+
+}  // namespace
+}  // namespace table

@@ -1,0 +1,182 @@
+// Cell layout: preparation of rows, column count, column widths and blank lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/detail/defaults.h"
+#include "table/detail/layout.h"
+#include "table/detail/trim.h"
+#include "textwidth/textwidth.h"
+
+namespace table::detail {
+namespace {
+
+using Row = std::vector<std::string_view>;
+using Lines = std::vector<std::vector<std::string>>;
+
+// The settings of the rate report: creation defaults overlaid by a record naming the body alignment.
+TableSettings ReportSettings() {
+  TableSettings record;
+  record.body.alignment = Alignment::kLeft;
+  return LayOverCreationSettings(record);
+}
+
+struct Laid {
+  std::size_t columnCount;
+  std::vector<std::size_t> widths;
+  Lines header;
+  std::vector<Lines> body;
+};
+
+Laid Lay(const Row& titles, const std::vector<Row>& rows, const TableSettings& settings = ReportSettings()) {
+  const HeaderGrid header = PrepareHeader(titles, CreationSettings().switches, CreationSettings().header);
+  RowStore store;
+  for (const Row& row : rows) store.Append(row);
+  TableLayout layout(header, store, settings);
+  const PreparedTable prepared = layout.Prepare();
+  Laid laid{prepared.columnCount, prepared.columnWidths, prepared.headerLines, {}};
+  prepared.body->ForEachRow([&](const VisualLines& lines) {
+    Lines& row = laid.body.emplace_back();
+    for (std::size_t i = 0; i < lines.LineCount(); ++i) {
+      row.emplace_back(lines.Line(i).begin(), lines.Line(i).end());
+    }
+  });
+  return laid;
+}
+
+const Row kTitles = {"币种", "缩写", "现汇买入价", "现钞买入价", "现汇卖出价", "现钞卖出价", "发布时间"};
+
+TEST(Layout, ReportTitlesGiveWidthsWithoutRows) {
+  const Laid laid = Lay(kTitles, {});
+  EXPECT_EQ(laid.columnCount, 7u);
+  EXPECT_EQ(laid.widths, (std::vector<std::size_t>{6, 6, 12, 12, 12, 12, 10}));
+  EXPECT_EQ(laid.header, (Lines{{"币种", "缩写", "现汇买入价", "现钞买入价", "现汇卖出价", "现钞卖出价", "发布时间"}}));
+  EXPECT_TRUE(laid.body.empty());
+}
+
+struct CellCase {
+  const char* name;
+  std::string cell;              // the first cell of the only body row; a second cell holds "z"
+  Lines expectedLines;           // that row's visual lines
+  std::size_t expectedWidth;     // width of the first column (its title "t" needs 3)
+};
+
+class OneCell : public ::testing::TestWithParam<CellCase> {};
+
+TEST_P(OneCell, LinesAndWidth) {
+  const CellCase& c = GetParam();
+  const Laid laid = Lay({"t", "u"}, {{c.cell, "z"}});
+  ASSERT_EQ(laid.body.size(), 1u);
+  EXPECT_EQ(laid.body[0], c.expectedLines);
+  EXPECT_EQ(laid.widths[0], c.expectedWidth);
+}
+
+const std::string kTabbed = "a" + std::string(static_cast<std::size_t>(textwidth::TabSpan()), ' ') + "b";
+const std::string kWide(200, 'w');
+
+INSTANTIATE_TEST_SUITE_P(
+    BodyCells, OneCell,
+    ::testing::Values(
+        CellCase{"SpacesKept", " 712.34 ", {{" 712.34 ", "z"}}, 10},
+        CellCase{"IdeographicSpaceKept", "\u3000x", {{"\u3000x", "z"}}, 5},
+        CellCase{"TabReplaced", "a\tb", {{kTabbed, "z"}}, kTabbed.size() + 2},
+        CellCase{"LeadingTabReplacedNotStripped", "\tb", {{kTabbed.substr(1), "z"}}, kTabbed.size() + 1},
+        CellCase{"LineFeedSplits", "a\nb", {{"a", "z"}, {"b", ""}}, 3},
+        CellCase{"TrailingLineFeedLeavesBlankLineOut", "a\n", {{"a", "z"}}, 3},
+        CellCase{"EmptyMiddleLineLeftOut", "a\n\nb", {{"a", "z"}, {"b", ""}}, 3},
+        CellCase{"SpaceLineKept", "a\n \nb", {{"a", "z"}, {" ", ""}, {"b", ""}}, 3},
+        CellCase{"CarriageReturnDoesNotSplit", "a\rb", {{"a\rb", "z"}}, 4},
+        CellCase{"EmptyTextNeedsOnlyPadding", "", {{"", "z"}}, 3},
+        CellCase{"WideCellNeverCut", kWide, {{kWide, "z"}}, 202},
+        CellCase{"ChineseCountsTwoColumns", "美元汇率", {{"美元汇率", "z"}}, 10}),
+    [](const ::testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
+
+TEST(Layout, BlankFirstLineIsKept) {
+  const Laid laid = Lay({"t"}, {{""}, {"\n\n"}});
+  EXPECT_EQ(laid.body, (std::vector<Lines>{{{""}}, {{""}}}));
+}
+
+TEST(Layout, RowWithoutCellsHasNoLines) {
+  const Laid laid = Lay({"t"}, {{}, {"x"}});
+  EXPECT_EQ(laid.body, (std::vector<Lines>{{}, {{"x"}}}));
+}
+
+TEST(Layout, ShortRowIsFilledAndKeepsTitleWidths) {
+  const Laid laid = Lay(kTitles, {{"美元", "USD", "712.34", "706.55", "715.35"}});
+  EXPECT_EQ(laid.body[0], (Lines{{"美元", "USD", "712.34", "706.55", "715.35", "", ""}}));
+  EXPECT_EQ(laid.widths, (std::vector<std::size_t>{6, 6, 12, 12, 12, 12, 10}));
+}
+
+TEST(Layout, LongRowAddsColumnsAndFillsTheHeader) {
+  const Laid laid = Lay({"a", "b"}, {{"1", "2", "3", "long text"}});
+  EXPECT_EQ(laid.columnCount, 4u);
+  EXPECT_EQ(laid.header, (Lines{{"A", "B", "", ""}}));
+  EXPECT_EQ(laid.widths, (std::vector<std::size_t>{3, 3, 3, 11}));
+}
+
+TEST(Layout, WidestLineOfAnyRowDecides) {
+  const Laid laid = Lay({"现汇买入价"}, {{"712.34"}, {"98.1"}, {"12345678901234"}});
+  EXPECT_EQ(laid.widths, (std::vector<std::size_t>{16}));
+}
+
+TEST(Layout, CreationDefaultsTrimBodyCells) {
+  const Laid laid = Lay({"t"}, {{" \t x \u3000\n"}}, CreationSettings());
+  EXPECT_EQ(laid.body[0], (Lines{{"x"}}));
+}
+
+// With the trims on, a line of spaces inside a cell is blank: it is left out and does not widen
+// its column.
+TEST(Layout, LeftOutLinesDoNotWidenColumns) {
+  const Laid laid = Lay({"t"}, {{"a\n      \nb"}}, CreationSettings());
+  EXPECT_EQ(laid.body[0], (Lines{{"a"}, {"b"}}));
+  EXPECT_EQ(laid.widths, (std::vector<std::size_t>{3}));
+}
+
+TEST(Layout, NoPaddingStillGivesWidthOne) {
+  TableSettings record;
+  record.body.padding.explicitlySet = true;
+  record.header.padding.explicitlySet = true;
+  TableSettings settings = LayOverCreationSettings(record);
+  RowStore store;
+  store.Append(Row{"", "ab"});
+  const HeaderGrid header;
+  TableLayout layout(header, store, settings);
+  EXPECT_EQ(layout.Prepare().columnWidths, (std::vector<std::size_t>{1, 2}));
+}
+
+TEST(Layout, HiddenEmptyColumnsAreDropped) {
+  TableSettings record;
+  record.switches.hideEmptyColumns = Switch::kOn;
+  const Laid laid = Lay({"a", "b", "c"}, {{"1", "", "3"}, {"4"}}, LayOverCreationSettings(record));
+  EXPECT_EQ(laid.header, (Lines{{"A", "C"}}));
+  EXPECT_EQ(laid.body, (std::vector<Lines>{{{"1", "3"}}, {{"4", ""}}}));
+}
+
+TEST(Trim, SwitchCombinations) {
+  TableSwitches both{Switch::kOn, Switch::kOn};
+  TableSwitches spaces{Switch::kOn, Switch::kOff};
+  TableSwitches tabs{Switch::kUnset, Switch::kOn};
+  TableSwitches neither{};
+  const std::string_view text = " \t\u00A0x y\u2028\t \u3000";
+  EXPECT_EQ(TrimCell(text, both), "x y");
+  EXPECT_EQ(TrimCell(text, spaces), "\t\u00A0x y\u2028\t");
+  EXPECT_EQ(TrimCell("\t\tx \t", tabs), "x ");
+  EXPECT_EQ(TrimCell(text, neither), text);
+  // Invalid bytes are not white space; U+200B is not White_Space either.
+  EXPECT_EQ(TrimCell(" \xFF ", both), "\xFF");
+  EXPECT_EQ(TrimCell("\u200Bx\u200B", both), "\u200Bx\u200B");
+}
+
+TEST(Trim, WhiteSpaceSetIsExact) {
+  const std::vector<char32_t> whiteSpace = {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680,
+                                            0x2000, 0x2005, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+  for (const char32_t cp : whiteSpace) EXPECT_TRUE(IsWhiteSpace(cp)) << std::hex << static_cast<unsigned>(cp);
+  const std::vector<char32_t> notWhiteSpace = {0x00, 0x08, 0x0E, 0x1C, 0x1F, 0x21, 0x84, 0x86, 0x180E,
+                                               0x200B, 0x200C, 0x2027, 0x202A, 0x2060, 0xFEFF, 0x3001};
+  for (const char32_t cp : notWhiteSpace) EXPECT_FALSE(IsWhiteSpace(cp)) << std::hex << static_cast<unsigned>(cp);
+}
+
+}  // namespace
+}  // namespace table::detail
