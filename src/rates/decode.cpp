@@ -142,6 +142,9 @@ class EnvelopeDecoder {
       Mismatch(KindName(kind), "GetLatestBody.data", "[]GetLatestData");
       return;
     }
+    // Growing the list record by record would move every record several times over; its final
+    // length is known from one quick look ahead.
+    list.reserve(cursor_.CountItems());
     std::size_t count = 0;
     if (cursor_.Enter()) {
       do {
