@@ -1,0 +1,93 @@
+// TextColumns: the terminal columns of a text.
+#include <cstdint>
+#include <cstring>
+
+#include "textwidth/detail/measure.h"
+#include "textwidth/detail/utf8.h"
+#include "textwidth/detail/width_memo.h"
+#include "textwidth/textwidth.h"
+
+namespace textwidth {
+namespace detail {
+namespace {
+
+constexpr std::size_t kMemoCapacity = 8192;
+
+WidthMemo& Memo() {
+  static WidthMemo memo(kMemoCapacity);
+  return memo;
+}
+
+bool IsPrintableAscii(unsigned char byte) { return byte >= 0x20 && byte < 0x7F; }
+
+// Length of the run of printable ASCII bytes (U+0020..U+007E) at the start of [data, data + size),
+// eight bytes at a time.
+std::size_t PrintableAsciiRun(const char* data, std::size_t size) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, data + i, 8);
+    const std::uint64_t below20 = (x - 0x20 * kOnes) & ~x;  // high bit set where a byte is below 0x20
+    const std::uint64_t y = x ^ (0x7F * kOnes);
+    const std::uint64_t is7f = (y - kOnes) & ~y;  // high bit set where a byte is 0x7F
+    if ((x | below20 | is7f) & kHighs) break;
+  }
+  while (i < size && IsPrintableAscii(static_cast<unsigned char>(data[i]))) ++i;
+  return i;
+}
+
+// Sum of the code points' columns; no one-byte rule and no escape handling here.
+std::size_t SumColumns(std::string_view text) {
+  const bool wide = WideAmbiguous();
+  const bool narrowBox = NarrowBoxDrawing();
+  std::size_t columns = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (IsPrintableAscii(byte)) {
+      const std::size_t run = PrintableAsciiRun(text.data() + pos, text.size() - pos);
+      columns += run;
+      pos += run;
+    } else if (byte < 0x80) {  // controls and DEL take nothing; a tab takes TabSpan
+      if (byte == '\t') columns += static_cast<std::size_t>(TabSpan());
+      ++pos;
+    } else {
+      const Decoded decoded = DecodeAt(text, pos);
+      columns += CodePointColumns(decoded.codePoint, wide, narrowBox);
+      pos += decoded.length;
+    }
+  }
+  return columns;
+}
+
+std::uint8_t ModeBits() { return static_cast<std::uint8_t>((WideAmbiguous() ? 1 : 0) | (NarrowBoxDrawing() ? 2 : 0)); }
+
+// Results for a single byte below 0x80 are fixed by rule: a lone control still takes one column.
+std::size_t SingleAsciiByte(char byte) { return byte == '\t' ? static_cast<std::size_t>(TabSpan()) : 1; }
+
+}  // namespace
+
+std::size_t MeasureUncached(std::string_view text) {
+  if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) return SingleAsciiByte(text[0]);
+  if (std::memchr(text.data(), '\x1b', text.size()) != nullptr) return SumColumns(RemoveEscapeSequences(text));
+  return SumColumns(text);
+}
+
+void ClearMemo() { Memo().Clear(); }
+
+}  // namespace detail
+
+std::size_t TextColumns(std::string_view text) {
+  if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) return detail::SingleAsciiByte(text[0]);
+  // Plain ASCII text is answered from its length: cheaper than a memo lookup.
+  if (detail::PrintableAsciiRun(text.data(), text.size()) == text.size()) return text.size();
+  const std::uint8_t modes = detail::ModeBits();
+  if (auto columns = detail::Memo().Find(modes, text)) return *columns;
+  const std::size_t columns = detail::MeasureUncached(text);
+  detail::Memo().Store(modes, text, columns);
+  return columns;
+}
+
+}  // namespace textwidth
