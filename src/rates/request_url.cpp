@@ -1,0 +1,70 @@
+#include "rates/request_url.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+#include "rates/quoted_text.h"
+
+namespace rates::detail {
+namespace {
+
+using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+// Schemes are checked when the request is sent, so any scheme parses here.
+constexpr unsigned kParseFlags = CURLU_NON_SUPPORT_SCHEME;
+
+std::string Lowered(const char* text) {
+  std::string out(text);
+  for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return out;
+}
+
+std::string Part(CURLU* url, CURLUPart part) {
+  char* value = nullptr;
+  if (curl_url_get(url, part, &value, 0) != CURLUE_OK || value == nullptr) return {};
+  std::string out(value);
+  curl_free(value);
+  return out;
+}
+
+std::variant<RequestUrl, std::string> Describe(CURLU* url, std::string text) {
+  RequestUrl out;
+  out.text = std::move(text);
+  out.scheme = Lowered(Part(url, CURLUPART_SCHEME).c_str());
+  const std::string host = Part(url, CURLUPART_HOST);
+  if (host.empty()) return std::string("missing host name");
+  out.hostHeader = host;
+  const std::string port = Part(url, CURLUPART_PORT);  // empty when the URL names no port
+  if (!port.empty()) out.hostHeader += ":" + port;
+  out.host = host.size() >= 2 && host.front() == '[' && host.back() == ']' ? host.substr(1, host.size() - 2) : host;
+  return out;
+}
+
+}  // namespace
+
+std::variant<RequestUrl, std::string> ParseRequestUrl(std::string_view url) {
+  const std::string text(url);
+  UrlHandle handle(curl_url(), curl_url_cleanup);
+  const CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), kParseFlags);
+  std::variant<RequestUrl, std::string> parsed =
+      rc == CURLUE_OK ? Describe(handle.get(), text) : std::variant<RequestUrl, std::string>(Lowered(curl_url_strerror(rc)));
+  if (auto* reason = std::get_if<std::string>(&parsed)) return "parse " + Quoted(text) + ": " + *reason;
+  return parsed;
+}
+
+std::variant<RequestUrl, std::string> ResolveLocation(const RequestUrl& base, std::string_view location) {
+  const std::string loc(location);
+  UrlHandle handle(curl_url(), curl_url_cleanup);
+  CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, base.text.c_str(), kParseFlags);
+  if (rc == CURLUE_OK) rc = curl_url_set(handle.get(), CURLUPART_URL, loc.c_str(), kParseFlags);
+  std::variant<RequestUrl, std::string> resolved = rc == CURLUE_OK
+                                                       ? Describe(handle.get(), Part(handle.get(), CURLUPART_URL))
+                                                       : std::variant<RequestUrl, std::string>(Lowered(curl_url_strerror(rc)));
+  if (auto* reason = std::get_if<std::string>(&resolved)) {
+    return "failed to parse Location header " + Quoted(loc) + ": " + *reason;
+  }
+  return resolved;
+}
+
+}  // namespace rates::detail

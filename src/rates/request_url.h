@@ -1,0 +1,22 @@
+#pragma once
+// Request URLs: parsing one, and resolving a redirect's Location against the URL it came from.
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace rates::detail {
+
+struct RequestUrl {
+  std::string text;        // the URL as it is requested and shown in failures
+  std::string scheme;      // lower case
+  std::string host;        // name or address, IPv6 without brackets
+  std::string hostHeader;  // host as written in the URL, with ":port" only when the URL has a port
+};
+
+// The URL, or the cause why it is none ("parse \"...\": ...").
+std::variant<RequestUrl, std::string> ParseRequestUrl(std::string_view url);
+
+// `location` resolved against `base`, or the cause why it cannot be (not wrapped).
+std::variant<RequestUrl, std::string> ResolveLocation(const RequestUrl& base, std::string_view location);
+
+}  // namespace rates::detail

@@ -1,0 +1,47 @@
+#pragma once
+// Shared by the client tests: a RateClient aimed at a local test server, trusting the tests' root.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "rates/rates.h"
+#include "support/certificate_factory.h"
+
+namespace clienttest {
+
+inline constexpr char kOrigin[] = "https://www.bank.example";
+
+// A well-formed reply with one record.
+inline constexpr char kOneRecordJson[] =
+    R"({"code":0,"message":"ok","data":[{"currencyType":"1","currencyCHName":"美元","currencyENName":"USD",)"
+    R"("reference":"","foreignBuy":"712.50","foreignSell":"715.50","cashBuy":"706.70","cashSell":"715.50",)"
+    R"("publishDate":"2025-11-04","publishTime":"10:30:00"}]})";
+
+inline std::unique_ptr<rates::RateClient> MakeClient(const std::string& host,
+                                                     std::chrono::milliseconds timeout = std::chrono::seconds(3),
+                                                     const std::string& bundle = testsupport::TestPki::Shared().root.certPem()) {
+  rates::ServiceSettings settings;
+  settings.rateServiceHost = host;
+  settings.bankSiteOrigin = kOrigin;
+  settings.timeout = timeout;
+  auto client = std::make_unique<rates::RateClient>(settings);
+  client->InstallTrust(bundle);
+  return client;
+}
+
+// The error text of a result, or "" for a success.
+inline std::string ErrorText(const rates::RatesOrError& result) {
+  if (const auto* error = std::get_if<rates::Error>(&result)) return error->text;
+  return "";
+}
+
+inline std::size_t RecordCount(const rates::RatesOrError& result) {
+  if (const auto* data = std::get_if<std::vector<rates::GetLatestData>>(&result)) return data->size();
+  return 0;
+}
+
+// The URL the client requests from a server at `hostPort`.
+inline std::string RateUrl(const std::string& hostPort) { return "https://" + hostPort + "/exchanges/ns/getLatest"; }
+
+}  // namespace clienttest
