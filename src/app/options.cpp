@@ -46,10 +46,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
     }
 
     if (name != kAuthorName) {
-      if (name == "help" || name == "h") {
-        parsed.outcome = ParsedOptions::Outcome::kHelp;
-        return parsed;
-      }
+      if (name == "help" || name == "h") return {.outcome = ParsedOptions::Outcome::kHelp, .authorFlag = false, .errorMessage = {}};
       return Error("flag provided but not defined: -" + std::string(name));
     }
     if (!value) {
