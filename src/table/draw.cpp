@@ -26,8 +26,13 @@ bool MeasuresAlike(std::string_view text) {
 
 std::size_t Repeat(std::string& out, std::string_view unit, long long count) {
   if (count <= 0) return 0;
-  for (long long i = 0; i < count; ++i) out += unit;
-  return static_cast<std::size_t>(count);
+  const auto times = static_cast<std::size_t>(count);
+  if (unit.size() == 1) {
+    out.append(times, unit.front());
+  } else {
+    for (std::size_t i = 0; i < times; ++i) out += unit;
+  }
+  return times;
 }
 
 struct RuleGlyphs {

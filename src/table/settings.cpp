@@ -8,8 +8,8 @@ SectionSettings DefaultSection(Alignment alignment, Switch titleFormatting) {
   SectionSettings section;
   section.alignment = alignment;
   section.titleFormatting = titleFormatting;
-  section.padding.left = " ";
-  section.padding.right = " ";
+  section.padding.left.push_back(' ');
+  section.padding.right.push_back(' ');
   return section;
 }
 

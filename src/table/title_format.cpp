@@ -106,7 +106,7 @@ std::string FormatTitle(std::string_view text) {
   }
 
   std::u32string result = StripWhiteSpace(ReplaceSeparators(joined));
-  if (result.empty() && !joined.empty()) result = U" ";
+  if (result.empty() && !joined.empty()) result.push_back(U' ');
 
   std::string out;
   out.reserve(text.size() + runs.size());

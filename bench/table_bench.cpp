@@ -1,0 +1,192 @@
+// Renders a 7-column table of 100,000 rate-like rows (Chinese and ASCII cells) to a line sink that
+// discards the lines, and reports the peak heap use of one table against the bytes of its cells.
+//
+// The rows come from a small linear congruential generator that bench/table_vs_tabulate.py mirrors,
+// so both sides lay out exactly the same texts.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/table.h"
+
+namespace {
+
+// Heap accounting by usable block size, so rounding inside the allocator is counted too.
+std::atomic<std::int64_t> liveBytes{0};
+std::atomic<std::int64_t> peakBytes{0};
+
+void Count(void* block) {
+  const auto size = static_cast<std::int64_t>(malloc_usable_size(block));
+  const std::int64_t now = liveBytes.fetch_add(size, std::memory_order_relaxed) + size;
+  std::int64_t peak = peakBytes.load(std::memory_order_relaxed);
+  while (now > peak && !peakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+  }
+}
+
+void* Allocate(std::size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  Count(block);
+  return block;
+}
+
+void Release(void* block) noexcept {
+  if (block == nullptr) return;
+  liveBytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(block)), std::memory_order_relaxed);
+  std::free(block);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* block) noexcept { Release(block); }
+void operator delete[](void* block) noexcept { Release(block); }
+void operator delete(void* block, std::size_t) noexcept { Release(block); }
+void operator delete[](void* block, std::size_t) noexcept { Release(block); }
+
+namespace {
+
+constexpr std::size_t kRows = 100'000;
+
+constexpr std::array<std::string_view, 7> kTitles = {"币种",       "缩写",       "现汇买入价", "现钞买入价",
+                                                     "现汇卖出价", "现钞卖出价", "发布时间"};
+
+struct Currency {
+  std::string_view name;
+  std::string_view code;
+};
+
+constexpr std::array<Currency, 12> kCurrencies = {{{"美元", "USD"},
+                                                   {"日元", "JPY"},
+                                                   {"欧元", "EUR"},
+                                                   {"英镑", "GBP"},
+                                                   {"港币", "HKD"},
+                                                   {"澳大利亚元", "AUD"},
+                                                   {"加拿大元", "CAD"},
+                                                   {"瑞士法郎", "CHF"},
+                                                   {"新加坡元", "SGD"},
+                                                   {"韩元", "KRW"},
+                                                   {"新西兰元", "NZD"},
+                                                   {"泰国铢", "THB"}}};
+
+// 64-bit linear congruential generator; the script uses the same constants.
+class RowSource {
+ public:
+  std::uint64_t Next() {
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state_ >> 33;
+  }
+
+  // Fills `cells` with the next row: name, code, four rates, date and time.
+  void NextRow(std::array<std::string, 7>& cells) {
+    const Currency& currency = kCurrencies[Next() % kCurrencies.size()];
+    cells[0] = currency.name;
+    cells[1] = currency.code;
+    for (std::size_t i = 2; i < 6; ++i) {
+      const std::uint64_t value = Next() % 100000;
+      char text[16];
+      std::snprintf(text, sizeof text, "%u.%02u", static_cast<unsigned>(value / 100),
+                    static_cast<unsigned>(value % 100));
+      cells[i] = text;
+    }
+    const std::uint64_t when = Next();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "2024-%02u-%02u %02u:%02u:%02u", static_cast<unsigned>(when % 12 + 1),
+                  static_cast<unsigned>(when / 12 % 28 + 1), static_cast<unsigned>(when / 336 % 24),
+                  static_cast<unsigned>(when / 8064 % 60), static_cast<unsigned>(when / 483840 % 60));
+    cells[6] = stamp;
+  }
+
+ private:
+  std::uint64_t state_ = 20240102;
+};
+
+class NullOutput final : public table::LineOutput {
+ public:
+  void WriteLine(std::string_view line) override {
+    bytes += line.size();
+    ++lines;
+  }
+  std::size_t bytes = 0;
+  std::size_t lines = 0;
+};
+
+using Row = std::array<std::string, 7>;
+
+// Made once, outside the timed and measured part: they stand for the caller's records.
+const std::vector<Row>& Rows() {
+  static const std::vector<Row> rows = [] {
+    std::vector<Row> made(kRows);
+    RowSource source;
+    for (Row& row : made) source.NextRow(row);
+    return made;
+  }();
+  return rows;
+}
+
+std::size_t CellBytes(const std::vector<Row>& rows) {
+  std::size_t bytes = 0;
+  for (const Row& row : rows) {
+    for (const std::string& cell : row) bytes += cell.size();
+  }
+  return bytes;
+}
+
+struct RunFigures {
+  std::int64_t peakHeap = 0;  // above what was live before the table was created
+  NullOutput output;
+};
+
+// Builds the table exactly as the rate report does and renders it once.
+RunFigures RenderOnce(const std::vector<Row>& rows) {
+  RunFigures figures;
+  const std::int64_t before = liveBytes.load();
+  peakBytes.store(before);
+  {
+    table::TextTable grid(figures.output);
+    grid.SetHeader(kTitles);
+    grid.ApplyStyle(table::TableStyle{.glyphs = table::GlyphSet::Ascii()});
+    table::TableSettings settings;
+    settings.body.alignment = table::Alignment::kLeft;
+    grid.ApplySettings(settings);
+    for (const Row& row : rows) grid.AppendRow(row);
+    grid.Render();
+  }
+  figures.peakHeap = peakBytes.load() - before;
+  return figures;
+}
+
+void BM_RenderRateTable(benchmark::State& state) {
+  const std::vector<Row>& rows = Rows();
+  const std::size_t cellBytes = CellBytes(rows);
+  RunFigures last;
+  std::int64_t worstPeak = 0;
+  for (auto _ : state) {
+    last = RenderOnce(rows);
+    worstPeak = std::max(worstPeak, last.peakHeap);
+    benchmark::DoNotOptimize(last.output.bytes);
+  }
+  state.counters["rows"] = static_cast<double>(kRows);
+  state.counters["lines"] = static_cast<double>(last.output.lines);
+  state.counters["out_MB"] = static_cast<double>(last.output.bytes) / 1e6;
+  state.counters["cell_MB"] = static_cast<double>(cellBytes) / 1e6;
+  state.counters["peak_heap_MB"] = static_cast<double>(worstPeak) / 1e6;
+  state.counters["peak_per_cell_byte"] = static_cast<double>(worstPeak) / static_cast<double>(cellBytes);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
+}
+BENCHMARK(BM_RenderRateTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
