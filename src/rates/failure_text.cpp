@@ -192,6 +192,8 @@ std::string FailureCause(const TransferFacts& facts) {
       if (facts.osErrno != 0) return "dial tcp " + facts.remoteAddress + ": connect: " + ErrnoText(facts.osErrno);
       return "dial tcp " + facts.remoteAddress + ": " + facts.curlMessage;
     case CURLE_UNSUPPORTED_PROTOCOL:
+      // For http and https libcurl says this of a status line it cannot use.
+      if (facts.scheme == "http" || facts.scheme == "https") return "malformed HTTP response: " + LowerFirst(facts.curlMessage);
       return "unsupported protocol scheme " + Quoted(facts.scheme);
     case CURLE_GOT_NOTHING:
       return EofText(facts);

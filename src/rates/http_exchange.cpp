@@ -11,6 +11,7 @@
 
 #include "rates/failure_text.h"
 #include "rates/reply_body.h"
+#include "rates/status_line.h"
 #include "rates/wire_headers.h"
 
 namespace rates::detail {
@@ -62,8 +63,9 @@ struct Transfer {
   ReplyHeaders headers;
   std::optional<ReplyBody> body;
   std::optional<std::string> ownError;  // a read error raised by our own callbacks
+  std::optional<std::string> failure;   // a fault of the reply head found by our own callbacks
+  bool expectStatusLine = true;
   std::string firstLine;                // the start of a reply that is not HTTP
-  bool firstLineComplete = false;
   std::string remoteAddress;
 
   const std::string* FirstHeader(std::string_view name) const {
@@ -96,18 +98,23 @@ struct Transfer {
 
   bool HeaderLine(std::string_view line) {
     if (headersComplete) return true;  // trailers of a chunked body: not used
-    if (line.substr(0, 5) == "HTTP/") {
+    if (expectStatusLine) {
+      expectStatusLine = false;
       statusLineSeen = true;
       headers.clear();
-      status = 0;
-      const auto space = line.find(' ');
-      if (space != std::string_view::npos) {
-        std::from_chars(line.data() + space + 1, line.data() + line.size(), status);
+      auto parsed = ParseStatusLine(Trimmed(line));
+      if (auto* fault = std::get_if<std::string>(&parsed)) {
+        failure = std::move(*fault);
+        return false;
       }
+      status = std::get<int>(parsed);
       return true;
     }
     if (line == "\r\n" || line == "\n") {
-      if (status >= 100 && status < 200 && status != 101) return true;  // an interim reply: more follow
+      if (status >= 100 && status < 200 && status != 101) {  // an interim reply: the real one follows
+        expectStatusLine = true;
+        return true;
+      }
       return HeadersDone();
     }
     if ((line.front() == ' ' || line.front() == '\t') && !headers.empty()) {  // folded continuation
@@ -129,7 +136,9 @@ struct Transfer {
       if (newline == std::string::npos && firstLine.size() < kMaxFirstLine) return true;
       firstLine.resize(std::min(newline, kMaxFirstLine));
       if (!firstLine.empty() && firstLine.back() == '\r') firstLine.pop_back();
-      firstLineComplete = true;
+      auto parsed = ParseStatusLine(firstLine);
+      failure = std::holds_alternative<std::string>(parsed) ? std::get<std::string>(std::move(parsed))
+                                                            : MalformedReplyCause(firstLine);
       return false;
     }
     if (auto error = body->Append(bytes)) {
@@ -276,10 +285,11 @@ ExchangeResult HttpExchange::Perform(const ExchangeRequest& request) {
 
   if (!transfer.headersComplete) {
     result.kind = ExchangeResult::Kind::Failed;
-    if (transfer.firstLineComplete) {
-      result.failure = MalformedReplyCause(transfer.firstLine);
-    } else if (!transfer.firstLine.empty() && rc == CURLE_OK) {
-      result.failure = "unexpected EOF";  // a reply that ended inside its first line
+    if (transfer.failure) {
+      result.failure = std::move(*transfer.failure);
+    } else if (rc == CURLE_OK) {
+      // The connection ended inside the reply head (or its first line) without libcurl objecting.
+      result.failure = transfer.statusLineSeen || !transfer.firstLine.empty() ? "unexpected EOF" : "EOF";
     } else {
       result.failure = FailureCause(facts);
     }

@@ -1,0 +1,175 @@
+// How GetLatest ends on everything but certificates and time-outs: connections, replies, codes.
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "rates/client_fixture.h"
+#include "rates/failure_text.h"
+#include "rates/reply_body.h"
+#include "support/tls_test_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using clienttest::ErrorText;
+using clienttest::MakeClient;
+using clienttest::RateUrl;
+using testsupport::HttpReply;
+using testsupport::InOrder;
+using testsupport::Reply;
+using testsupport::ReplyHead;
+using testsupport::TestPki;
+using testsupport::TlsTestServer;
+
+struct Result {
+  std::string hostPort;
+  rates::RatesOrError result;
+  std::string text() const { return ErrorText(result); }
+  std::string wrapped(const std::string& cause) const { return "Post \"" + RateUrl(hostPort) + "\": " + cause; }
+};
+
+Result Fetch(Reply reply, std::chrono::milliseconds timeout = 3s) {
+  TlsTestServer server(TestPki::Shared().good, InOrder({std::move(reply)}));
+  return {server.hostPort(), rates::GetLatest(*MakeClient(server.hostPort(), timeout))};
+}
+
+// A port on 127.0.0.1 with nobody listening: bound once, then released.
+std::uint16_t ClosedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+TEST(ClientFailure, RefusedConnection) {
+  const std::string hostPort = "127.0.0.1:" + std::to_string(ClosedPort());
+  EXPECT_EQ(ErrorText(rates::GetLatest(*MakeClient(hostPort))),
+            "Post \"" + RateUrl(hostPort) + "\": dial tcp " + hostPort + ": connect: connection refused");
+}
+
+TEST(ClientFailure, ConnectionClosedBeforeAnyReply) {
+  const Result atOnce = Fetch(Reply::CloseAtOnce());
+  EXPECT_EQ(atOnce.text(), atOnce.wrapped("EOF"));
+  const Result afterRequest = Fetch(Reply{});
+  EXPECT_EQ(afterRequest.text(), afterRequest.wrapped("EOF"));
+  const Result cutAfterRequest = Fetch(Reply{}.Cut());
+  EXPECT_EQ(cutAfterRequest.text(), cutAfterRequest.wrapped("EOF"));
+  const Result inTheHead = Fetch(Reply{}.Send("HTTP/1.1 200 OK\r\nContent-Le").Cut());
+  EXPECT_EQ(inTheHead.text(), inTheHead.wrapped("unexpected EOF"));
+}
+
+TEST(ClientFailure, BodyCutShortIsUnexpectedEof) {
+  EXPECT_EQ(Fetch(Reply{}.Send(ReplyHead(200, {{"Content-Length", "40"}}) + R"({"code":0,)").Cut()).text(),
+            "unexpected EOF");
+  EXPECT_EQ(Fetch(Reply{}.Send(ReplyHead(200, {{"Content-Length", "40"}}) + R"({"code":0,)")).text(),
+            "unexpected EOF");
+  EXPECT_EQ(Fetch(Reply{}
+                      .Send(ReplyHead(200, {{"Transfer-Encoding", "chunked"}}) +
+                            testsupport::Chunked({R"({"code":0,)"}, false))
+                      .Cut())
+                .text(),
+            "unexpected EOF");
+}
+
+TEST(ClientFailure, MalformedReplyHead) {
+  const struct {
+    const char* reply;
+    const char* cause;
+  } cases[] = {
+      {"garbage\r\n\r\n", "malformed HTTP response \"garbage\""},
+      {"FOO BAR\r\n\r\n", "malformed HTTP status code \"BAR\""},
+      {"HTTP/1.1 abc OK\r\n\r\n", "malformed HTTP response: unsupported HTTP version in response"},
+      {"HTTP/2 200\r\n\r\n", "malformed HTTP version \"HTTP/2\""},
+      {"ICY 200 OK\r\n\r\n", "malformed HTTP version \"ICY\""},
+  };
+  for (const auto& c : cases) {
+    const Result r = Fetch(Reply{}.Send(c.reply));
+    EXPECT_EQ(r.text(), r.wrapped(c.cause)) << c.reply;
+  }
+}
+
+TEST(ClientFailure, StatusIsNeverLookedAt) {
+  const Result serverError = Fetch(HttpReply(500, {}, R"({"code":0,"data":[]})"));
+  EXPECT_EQ(serverError.text(), "");
+  EXPECT_TRUE(std::holds_alternative<std::vector<rates::GetLatestData>>(serverError.result));
+
+  const Result notFound = Fetch(HttpReply(404, {{"Content-Type", "text/html"}}, "<html><body>Not Found</body></html>"));
+  EXPECT_EQ(notFound.text(), "invalid character '<' looking for beginning of value");
+}
+
+TEST(ClientFailure, InterimRepliesAreSkipped) {
+  const Result r = Fetch(Reply{}.Send("HTTP/1.1 100 Continue\r\n\r\n" + testsupport::ReplyText(200, {}, "{}")));
+  EXPECT_EQ(r.text(), "");
+}
+
+TEST(ClientFailure, NonZeroCodeShowsTheWholeBody) {
+  const std::string body = "{\"code\":-1,\n \"message\":\"\xe7\xb3\xbb\xe7\xbb\x9f \\\"busy\\\"\",\"data\":[]}  \n";
+  EXPECT_EQ(Fetch(HttpReply(200, {}, body)).text(), "resp code is -1, body is " + body);
+  EXPECT_EQ(Fetch(HttpReply(200, {}, R"({"code":9223372036854775807})")).text(),
+            R"(resp code is 9223372036854775807, body is {"code":9223372036854775807})");
+}
+
+TEST(ClientFailure, AnnouncedOversizedBodyEndsAtOnce) {
+  const auto started = std::chrono::steady_clock::now();
+  const Result r = Fetch(Reply{}.Send(ReplyHead(200, {{"Content-Length", "1073741824"}})).Wait(10s), 8s);
+  EXPECT_EQ(r.text(), "reply body exceeds 33554432 bytes");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
+TEST(ClientFailure, UnannouncedOversizedBodyStopsAtTheBound) {
+  Reply reply;
+  reply.Send(ReplyHead(200, {{"Transfer-Encoding", "chunked"}}));
+  const std::string chunk = testsupport::Chunked({std::string(1 << 20, ' ')}, false);
+  for (std::size_t sent = 0; sent <= rates::detail::kMaxBodyBytes; sent += 1 << 20) reply.Send(chunk);
+  reply.Wait(10s);
+  EXPECT_EQ(Fetch(std::move(reply), 8s).text(), "reply body exceeds 33554432 bytes");
+}
+
+TEST(ClientFailure, ProxyVariablesAreIgnored) {
+  const std::string dead = "http://127.0.0.1:" + std::to_string(ClosedPort());
+  const char* names[] = {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
+  for (const char* name : names) setenv(name, dead.c_str(), 1);
+  unsetenv("no_proxy");
+  unsetenv("NO_PROXY");
+  const Result r = Fetch(HttpReply(200, {}, clienttest::kOneRecordJson));
+  for (const char* name : names) unsetenv(name);
+  EXPECT_EQ(r.text(), "");
+  EXPECT_EQ(clienttest::RecordCount(r.result), 1u);
+}
+
+TEST(ClientFailure, MalformedHostSettingFailsBeforeSending) {
+  EXPECT_EQ(ErrorText(rates::GetLatest(*MakeClient("bad host"))),
+            "parse \"https://bad host/exchanges/ns/getLatest\": bad hostname");
+}
+
+// Causes that the tests cannot provoke without leaving the machine, and the quoting of URLs.
+TEST(ClientFailure, CausesWithoutANetwork) {
+  rates::detail::TransferFacts lookup;
+  lookup.curlCode = CURLE_COULDNT_RESOLVE_HOST;
+  lookup.host = "papi.bank.example";
+  EXPECT_EQ(rates::detail::FailureCause(lookup), "dial tcp: lookup papi.bank.example: no such host");
+
+  rates::detail::TransferFacts reset;
+  reset.curlCode = CURLE_RECV_ERROR;
+  reset.osErrno = ECONNRESET;
+  reset.localAddress = "127.0.0.1:50000";
+  reset.remoteAddress = "127.0.0.1:443";
+  reset.statusLineSeen = true;
+  EXPECT_EQ(rates::detail::FailureCause(reset),
+            "read tcp 127.0.0.1:50000->127.0.0.1:443: read: connection reset by peer");
+
+  EXPECT_EQ(rates::detail::SendErrorText("POST", "https://h/a\"b\\c\x01\xff\xe4\xb8\xad", "EOF"),
+            "Post \"https://h/a\\\"b\\\\c\\x01\\xff\xe4\xb8\xad\": EOF");
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// The one time-out of an exchange: wrapped while waiting for the headers, unwrapped while reading the body.
+#include <gtest/gtest.h>
+
+#include "rates/client_fixture.h"
+#include "support/tls_test_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using clienttest::ErrorText;
+using clienttest::MakeClient;
+using clienttest::RateUrl;
+using testsupport::InOrder;
+using testsupport::Reply;
+using testsupport::ReplyHead;
+using testsupport::TestPki;
+using testsupport::TlsTestServer;
+
+constexpr char kBodyTimeout[] = "context deadline exceeded (client time-out or cancellation while reading body)";
+constexpr char kHeadersTimeout[] = "context deadline exceeded (client time-out exceeded while awaiting headers)";
+
+const std::string kBody = R"({"code":0,"data":[]})";
+const std::string kHead = ReplyHead(200, {{"Content-Length", std::to_string(kBody.size())}});
+
+struct Timed {
+  std::string text;
+  std::chrono::steady_clock::duration took;
+};
+
+Timed Fetch(Reply reply, std::chrono::milliseconds timeout, std::string* hostPort = nullptr) {
+  TlsTestServer server(TestPki::Shared().good, InOrder({std::move(reply)}));
+  if (hostPort != nullptr) *hostPort = server.hostPort();
+  const auto client = MakeClient(server.hostPort(), timeout);
+  const auto started = std::chrono::steady_clock::now();
+  std::string text = ErrorText(rates::GetLatest(*client));
+  return {std::move(text), std::chrono::steady_clock::now() - started};
+}
+
+TEST(ClientTimeout, SlowHeadersGiveTheWrappedText) {
+  std::string hostPort;
+  const Timed t = Fetch(Reply{}.Wait(3s).Send(kHead + kBody), 400ms, &hostPort);
+  EXPECT_EQ(t.text, "Post \"" + RateUrl(hostPort) + "\": " + kHeadersTimeout);
+  EXPECT_GE(t.took, 400ms);
+  EXPECT_LT(t.took, 2s);
+}
+
+TEST(ClientTimeout, StalledHandshakeGivesTheWrappedText) {
+  std::string hostPort;
+  const Timed t = Fetch(Reply::Stall(), 400ms, &hostPort);
+  EXPECT_EQ(t.text, "Post \"" + RateUrl(hostPort) + "\": " + kHeadersTimeout);
+  EXPECT_LT(t.took, 2s);
+}
+
+TEST(ClientTimeout, SlowBodyGivesTheUnwrappedText) {
+  const Timed t = Fetch(Reply{}.Send(kHead + kBody.substr(0, 5)).Wait(3s).Send(kBody.substr(5)), 400ms);
+  EXPECT_EQ(t.text, kBodyTimeout);
+  EXPECT_LT(t.took, 2s);
+}
+
+TEST(ClientTimeout, ReplyJustInTimeSucceeds) {
+  const Timed t = Fetch(Reply{}.Wait(200ms).Send(kHead).Wait(200ms).Send(kBody), 1500ms);
+  EXPECT_EQ(t.text, "");
+}
+
+// The shipped setting: headers after about four seconds, the body two seconds later, so the five
+// seconds run out while the body is read.
+TEST(ClientTimeout, DefaultFiveSecondsCoverTheBody) {
+  rates::ServiceSettings defaults;
+  ASSERT_EQ(defaults.timeout, 5000ms);
+  const Timed t = Fetch(Reply{}.Wait(4s).Send(kHead + kBody.substr(0, 3)).Wait(2s).Send(kBody.substr(3)), defaults.timeout);
+  EXPECT_EQ(t.text, kBodyTimeout);
+  EXPECT_GE(t.took, 4900ms);
+  EXPECT_LT(t.took, 5900ms);
+}
+
+}  // namespace

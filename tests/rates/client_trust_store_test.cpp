@@ -1,0 +1,66 @@
+// Building the trust store from PEM text: which blocks count, and that nothing else is trusted.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "certs/root_bundle.h"
+#include "rates/client_fixture.h"
+#include "rates/trust_store.h"
+#include "support/tls_test_server.h"
+
+namespace {
+
+using rates::detail::TrustStore;
+using testsupport::TestPki;
+
+// The base64 body of a PEM block, between its BEGIN and END lines.
+std::string Body(const std::string& pem) {
+  const auto start = pem.find('\n') + 1;
+  const auto end = pem.find("-----END");
+  return pem.substr(start, end - start);
+}
+
+std::string Block(const std::string& type, const std::string& body, const std::string& headers = "") {
+  return "-----BEGIN " + type + "-----\n" + headers + body + "-----END " + type + "-----\n";
+}
+
+TEST(TrustStore, TheShippedBundleGivesAll148Roots) { EXPECT_EQ(TrustStore::FromPem(certs::rootBundle).size(), 148u); }
+
+TEST(TrustStore, OnlyUsableCertificateBlocksCount) {
+  const std::string root = TestPki::Shared().root.certPem();
+  const std::string other = TestPki::Shared().otherRoot.certPem();
+  const struct {
+    const char* name;
+    std::string pem;
+    std::size_t count;
+  } cases[] = {
+      {"empty", "", 0},
+      {"text only", "## comments\nname\n=====\n", 0},
+      {"one, with text around", "## bundle\n\nTest Root\n=========\n" + root + "\ntrailing words\n", 1},
+      {"duplicate", root + root + other, 2},
+      {"other block type", Block("TRUSTED CERTIFICATE", Body(root)) + Block("X509 CRL", Body(root)) + other, 1},
+      {"header lines", Block("CERTIFICATE", Body(root), "Proc-Type: 4,ENCRYPTED\nDEK-Info: AES-128-CBC,00\n\n") + other, 1},
+      {"not X.509", Block("CERTIFICATE", "aGVsbG8gd29ybGQ=\n") + other, 1},
+      {"damaged base64", Block("CERTIFICATE", "!!!! not base64 !!!!\n") + other, 1},
+      {"unterminated last block", other + "-----BEGIN CERTIFICATE-----\n" + Body(root), 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TrustStore::FromPem(c.pem).size(), c.count) << c.name;
+}
+
+// A bundle of junk and one good root still verifies a server that chains to that root.
+TEST(TrustStore, UsableRootsAmongJunkAreTrusted) {
+  const std::string bundle = Block("CERTIFICATE", "aGVsbG8=\n") + std::string(certs::rootBundle) +
+                             TestPki::Shared().root.certPem() + Block("PRIVATE KEY", "aGVsbG8=\n");
+  testsupport::TlsTestServer server(TestPki::Shared().good, testsupport::InOrder({testsupport::JsonReply("{}")}));
+  EXPECT_EQ(clienttest::ErrorText(rates::GetLatest(*clienttest::MakeClient(server.hostPort(), std::chrono::seconds(3), bundle))), "");
+}
+
+// The shipped roots do not include the tests' CA: a server it signed is refused.
+TEST(TrustStore, ShippedRootsDoNotTrustTheTestCa) {
+  testsupport::TlsTestServer server(TestPki::Shared().good, testsupport::InOrder({testsupport::JsonReply("{}")}));
+  const std::string text =
+      clienttest::ErrorText(rates::GetLatest(*clienttest::MakeClient(server.hostPort(), std::chrono::seconds(3), std::string(certs::rootBundle))));
+  EXPECT_NE(text.find("x509: certificate signed by unknown authority"), std::string::npos) << text;
+}
+
+}  // namespace
