@@ -35,6 +35,20 @@ std::size_t Repeat(std::string& out, std::string_view unit, long long count) {
   return times;
 }
 
+// Cuts a text to at most `width` columns. The cutter takes some malformed escape sequences (such as
+// ESC "[ 1m") as whole sequences that the measure counts as visible text, so a cut result can still
+// measure wider; cutting again with a correspondingly smaller limit ends at the empty text at worst.
+std::string FitWithin(std::string_view text, long long width) {
+  long long limit = width;
+  std::string fitted = textwidth::CutToWidth(text, limit);
+  for (auto columns = static_cast<long long>(textwidth::TextColumns(fitted)); columns > width && limit > 0;
+       columns = static_cast<long long>(textwidth::TextColumns(fitted))) {
+    limit = std::max(0LL, limit - (columns - width));
+    fitted = textwidth::CutToWidth(text, limit);
+  }
+  return fitted;
+}
+
 struct RuleGlyphs {
   const std::string& left;
   const std::string& junction;
@@ -74,7 +88,7 @@ void PlaceCell(std::string& out, std::string_view text, std::size_t width, Align
   std::string cut;
   auto textColumns = static_cast<long long>(textwidth::TextColumns(text));
   if (textColumns > room) {
-    cut = textwidth::CutToWidth(text, room);
+    cut = FitWithin(text, room);
     text = cut;
     textColumns = static_cast<long long>(textwidth::TextColumns(text));
   }
@@ -121,7 +135,7 @@ void PlaceCell(std::string& out, std::string_view text, std::size_t width, Align
     columns = static_cast<long long>(textwidth::TextColumns(placed));
   }
   if (columns > w) {
-    std::string fitted = textwidth::CutToWidth(placed, w);
+    std::string fitted = FitWithin(placed, w);
     out.resize(start);
     out += fitted;
     columns = static_cast<long long>(textwidth::TextColumns(fitted));

@@ -49,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"WideFillUnitCutToWidth", "x", 4, Alignment::kLeft, "", "中", "x中 "},
         PlaceCase{"ZeroWidthIsEmpty", "abc", 0, Alignment::kLeft, " ", " ", ""},
         PlaceCase{"CombiningMarkTakesNoColumn", "e\u0301", 4, Alignment::kLeft, " ", " ", " e\u0301  "},
-        PlaceCase{"LoneControlMeasuredInPlace", "\x07", 3, Alignment::kLeft, " ", " ", " \x07  "}),
+        PlaceCase{"LoneControlMeasuredInPlace", "\x07", 3, Alignment::kLeft, " ", " ", " \x07  "},
+        // The cutter keeps ESC "[ 1M" whole while the measure counts "[ 1M" as four columns.
+        PlaceCase{"MalformedEscapeStillFits", "ab\x1b[ 1M", 4, Alignment::kLeft, "", "", "    "}),
     [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
 // A tiny body that serves a fixed list of rows.

@@ -13,10 +13,10 @@ namespace table {
 namespace {
 
 // Pieces of cell text of different widths: ASCII, ideographs, emoji, combining marks, fullwidth
-// forms, zero-width joiners, spaces, tabs and line feeds.
+// forms, zero-width joiners, spaces, tabs, line feeds, an invalid byte and a complete escape sequence.
 const std::vector<std::string> kPieces = {
     "a",  "USD", "712.34", " ",  "美",      "元",     "发布时间", "😀", "👍🏽",     "e\u0301", "\u0301",
-    "Ａ", "：",  "\u200D", "\t", "\n",      "\u3000", "x\ny",     "_",  "Straße", "🇨🇳",     "é",
+    "Ａ", "：",  "\u200D", "\t", "\n",      "\u3000", "x\ny",     "_",  "Straße", "🇨🇳",     "é", "\xFF", "\x1b[1m",
 };
 
 std::string RandomCell(std::mt19937& random) {
