@@ -12,6 +12,9 @@ namespace detail {
 namespace {
 
 constexpr std::size_t kMemoCapacity = 8192;
+// Below this many bytes measuring again costs less than a memo lookup (hash, lock, list update): the
+// column titles take about 10 to 15 ns measured, 20 ns from the memo (bench/textwidth_bench.cpp).
+constexpr std::size_t kMemoMinBytes = 32;
 
 WidthMemo& Memo() {
   static WidthMemo memo(kMemoCapacity);
@@ -38,10 +41,24 @@ std::size_t PrintableAsciiRun(const char* data, std::size_t size) {
   return i;
 }
 
+// DecodeAt with a short way for the three-byte forms of most East Asian text: after the lead bytes
+// E1..EC and EE..EF any two continuation bytes are valid (no overlong form, no surrogate).
+inline Decoded DecodeThreeByteOrAny(std::string_view text, std::size_t pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (pos + 2 < text.size() && lead >= 0xE1 && lead != 0xED && lead <= 0xEF) {
+    const auto second = static_cast<unsigned char>(text[pos + 1]);
+    const auto third = static_cast<unsigned char>(text[pos + 2]);
+    if ((second & 0xC0) == 0x80 && (third & 0xC0) == 0x80) {
+      return {((lead & 0x0Fu) << 12) | ((second & 0x3Fu) << 6) | (third & 0x3Fu), 3};
+    }
+  }
+  return DecodeAt(text, pos);
+}
+
 // Sum of the code points' columns; no one-byte rule and no escape handling here.
 std::size_t SumColumns(std::string_view text) {
-  const bool wide = WideAmbiguous();
   const bool narrowBox = NarrowBoxDrawing();
+  const std::size_t ambiguousColumns = WideAmbiguous() ? 2 : 1;
   std::size_t columns = 0;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -54,8 +71,15 @@ std::size_t SumColumns(std::string_view text) {
       if (byte == '\t') columns += static_cast<std::size_t>(TabSpan());
       ++pos;
     } else {
-      const Decoded decoded = DecodeAt(text, pos);
-      columns += CodePointColumns(decoded.codePoint, wide, narrowBox);
+      const Decoded decoded = DecodeThreeByteOrAny(text, pos);
+      const WidthClass widthClass = ClassOfCodePoint(decoded.codePoint);
+      if (widthClass != WidthClass::kAmbiguous) {
+        columns += static_cast<std::size_t>(widthClass);  // kZero, kOne and kWide are their column counts
+      } else if (narrowBox && decoded.codePoint >= 0x2500 && decoded.codePoint <= 0x257F) {
+        columns += 1;
+      } else {
+        columns += ambiguousColumns;
+      }
       pos += decoded.length;
     }
   }
@@ -83,6 +107,7 @@ std::size_t TextColumns(std::string_view text) {
   if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) return detail::SingleAsciiByte(text[0]);
   // Plain ASCII text is answered from its length: cheaper than a memo lookup.
   if (detail::PrintableAsciiRun(text.data(), text.size()) == text.size()) return text.size();
+  if (text.size() < detail::kMemoMinBytes) return detail::MeasureUncached(text);
   const std::uint8_t modes = detail::ModeBits();
   if (auto columns = detail::Memo().Find(modes, text)) return *columns;
   const std::size_t columns = detail::MeasureUncached(text);

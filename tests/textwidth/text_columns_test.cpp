@@ -22,8 +22,8 @@ struct TextCase {
   std::size_t columns;
 };
 
-// Every case is checked through TextColumns (twice, the second answer coming from the memo) and
-// through the uncached measure.
+// Every case is checked through TextColumns (twice: texts of 32 bytes or more are answered from the memo
+// the second time) and through the uncached measure.
 void ExpectColumns(const std::vector<TextCase>& cases) {
   for (const TextCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.text));
@@ -47,6 +47,8 @@ TEST(TextColumns, AddsCodePointsWithoutGrouping) {
       {"发布时间", 8},
       {"USD 712.34", 10},
       {Utf8(U"a\u2026b"), 3},
+      {std::string(40, 'x') + "\x01", 40},
+      {"现汇买入价 USD 712.34 \xF0\x9F\x98\x80 现汇卖出价 USD 715.20", 46},
   });
 }
 
@@ -120,19 +122,19 @@ TEST(TextColumns, UnterminatedCommandsStayLinear) {
 }
 
 TEST(TextColumns, MemoKeepsResultsApartByMode) {
-  const std::string text = Utf8(U"\u2026\u2500");
+  const std::string text = Utf8(U"\u2026\u2500") + std::string(40, '.');  // long enough to be memoised
   for (int round = 0; round < 2; ++round) {
     {
       ScopedModes modes(false, false);
-      EXPECT_EQ(TextColumns(text), 2u);
+      EXPECT_EQ(TextColumns(text), 42u);
     }
     {
       ScopedModes modes(true, false);
-      EXPECT_EQ(TextColumns(text), 4u);
+      EXPECT_EQ(TextColumns(text), 44u);
     }
     {
       ScopedModes modes(true, true);
-      EXPECT_EQ(TextColumns(text), 3u);
+      EXPECT_EQ(TextColumns(text), 43u);
     }
   }
 }
@@ -142,7 +144,8 @@ TEST(TextColumns, ManyThreadsAgreeWithTheUncachedMeasure) {
   ScopedTabSpan tab(8);
   std::vector<std::string> texts;
   for (int i = 0; i < 300; ++i) {
-    texts.push_back("行" + std::to_string(i) + Utf8(U"\u2026\t\U0001F600") + std::string(i % 7, 'x'));
+    // Short and long texts, so that both the direct and the memoised answers are exercised.
+    texts.push_back("行" + std::to_string(i) + Utf8(U"\u2026\t\U0001F600") + std::string(i % 50, 'x'));
   }
   std::vector<std::size_t> expected;
   for (const std::string& text : texts) expected.push_back(detail::MeasureUncached(text));
