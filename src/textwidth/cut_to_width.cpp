@@ -130,8 +130,8 @@ std::string CutToWidth(std::string_view text, long long maxWidth, std::string_vi
   if (suffixWidth > limit) return {};
   Walk walk = WalkWithin(text, static_cast<std::size_t>(limit - suffixWidth));
   const bool resetAfterSequences = walk.copiedSequence && !std::string_view(walk.out).ends_with(kReset);
-  const bool resetAfterUnfinished = walk.endedInsideSequence && walk.copiedColumns > 0 &&
-                                    text.find("\x1b[") != std::string_view::npos;
+  const bool resetAfterUnfinished =
+      walk.endedInsideSequence && walk.copiedColumns > 0 && text.find("\x1b[") != std::string_view::npos;
   if (resetAfterSequences || resetAfterUnfinished) walk.out += kReset;
   walk.out += suffix;
   return walk.out;

@@ -25,7 +25,9 @@ bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 std::size_t WhiteSpaceBytes(std::string_view text, bool fromEnd) {
   if (text.empty()) return 0;
   if (IsAsciiSpace(fromEnd ? text.back() : text.front())) return 1;
-  auto matches = [&](std::string_view form) { return fromEnd ? text.ends_with(form) : text.starts_with(form); };
+  auto matches = [&](std::string_view form) {
+    return fromEnd ? text.ends_with(form) : text.starts_with(form);
+  };
   for (std::string_view form : kWideWhiteSpace) {
     if (matches(form)) return form.size();
   }

@@ -48,8 +48,10 @@ std::string RemoveEscapeSequences(std::string_view text) {
           noTerminatorBefore = j;
           break;
         }
-        if (text[j] == kBel) end = j + 1;
-        else if (text[j] == kEsc && j + 1 < text.size() && text[j + 1] == '\\') end = j + 2;
+        if (text[j] == kBel)
+          end = j + 1;
+        else if (text[j] == kEsc && j + 1 < text.size() && text[j + 1] == '\\')
+          end = j + 2;
       }
       if (end == 0 && noTerminatorBefore <= at) noTerminatorBefore = text.size();
     }

@@ -1,9 +1,10 @@
 // Width modes: set once from the environment at start-up, read by every measurement.
+#include "textwidth/detail/modes.h"
+
 #include <array>
 #include <atomic>
 #include <string_view>
 
-#include "textwidth/detail/modes.h"
 #include "textwidth/textwidth.h"
 
 namespace textwidth {
@@ -14,17 +15,33 @@ std::atomic<bool> gWideAmbiguous{false};
 std::atomic<bool> gNarrowBoxDrawing{false};
 
 constexpr std::array<std::string_view, 19> kModernTerminals = {
-    "vscode",    "visual studio code", "iterm.app",      "iterm2",   "windows terminal",
-    "windowsterminal", "alacritty",    "kitty",          "hyper",    "tabby",
-    "terminus",  "fluentterminal",     "warp",           "ghostty",  "rio",
-    "jetbrains-jediterm", "xterm-kitty", "xterm-ghostty", "wezterm",
+    "vscode",
+    "visual studio code",
+    "iterm.app",
+    "iterm2",
+    "windows terminal",
+    "windowsterminal",
+    "alacritty",
+    "kitty",
+    "hyper",
+    "tabby",
+    "terminus",
+    "fluentterminal",
+    "warp",
+    "ghostty",
+    "rio",
+    "jetbrains-jediterm",
+    "xterm-kitty",
+    "xterm-ghostty",
+    "wezterm",
 };
 
 constexpr std::array<std::string_view, 10> kEastAsianLanguagePrefixes = {
     "zh", "ja", "ko", "chi", "zho", "jpn", "kor", "chinese", "japanese", "korean",
 };
 
-constexpr std::array<std::string_view, 8> kEastAsianRegions = {"cn", "tw", "hk", "mo", "jp", "kr", "kp", "sg"};
+constexpr std::array<std::string_view, 8> kEastAsianRegions = {"cn", "tw", "hk", "mo",
+                                                               "jp", "kr", "kp", "sg"};
 
 template <std::size_t N>
 bool IsOneOf(std::string_view value, const std::array<std::string_view, N>& names) {
@@ -34,7 +51,9 @@ bool IsOneOf(std::string_view value, const std::array<std::string_view, N>& name
   return false;
 }
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
 
 }  // namespace
 

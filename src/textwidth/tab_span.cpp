@@ -1,4 +1,6 @@
 // TabSpan: found once on first need, from the first source that names a width.
+#include "textwidth/detail/tab_span.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <system_error>
 
 #include "textwidth/detail/measure.h"
-#include "textwidth/detail/tab_span.h"
 #include "textwidth/textwidth.h"
 
 namespace textwidth {
@@ -19,9 +20,9 @@ namespace detail {
 namespace {
 
 constexpr std::array<std::string_view, 15> kProjectFiles = {
-    "go.mod",         "go.sum",   "package.json",     "package-lock.json", "yarn.lock",
-    "pnpm-lock.yaml", "setup.py", "pyproject.toml",   "requirements.txt",  "Pipfile",
-    "pom.xml",        "build.gradle", "build.gradle.kts", "Cargo.toml",    "composer.json",
+    "go.mod",         "go.sum",       "package.json",     "package-lock.json", "yarn.lock",
+    "pnpm-lock.yaml", "setup.py",     "pyproject.toml",   "requirements.txt",  "Pipfile",
+    "pom.xml",        "build.gradle", "build.gradle.kts", "Cargo.toml",        "composer.json",
 };
 constexpr std::array<std::string_view, 6> kSourceSuffixes = {".go", ".py", ".js", ".ts", ".java", ".rs"};
 
@@ -68,7 +69,8 @@ bool HasProjectFile(const std::filesystem::path& dir) {
   for (std::string_view name : kProjectFiles) {
     if (std::filesystem::exists(std::filesystem::symlink_status(dir / name, error))) return true;
   }
-  std::filesystem::directory_iterator it(dir, std::filesystem::directory_options::skip_permission_denied, error);
+  std::filesystem::directory_iterator it(dir, std::filesystem::directory_options::skip_permission_denied,
+                                         error);
   for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
     const std::string name = it->path().filename().string();
     for (std::string_view suffix : kSourceSuffixes) {
@@ -116,8 +118,9 @@ int TabSpan() {
   const std::lock_guard lock(detail::gDetermineMutex);
   int span = detail::gTabSpan.load(std::memory_order_relaxed);
   if (span == 0) {
-    span = detail::gDetermine ? detail::gDetermine()
-                              : detail::DetermineTabSpan(detail::ProcessEnvironment(), detail::CurrentDirectory());
+    span = detail::gDetermine
+               ? detail::gDetermine()
+               : detail::DetermineTabSpan(detail::ProcessEnvironment(), detail::CurrentDirectory());
     span = std::clamp(span, 1, detail::kMaxTabSpan);
     detail::gTabSpan.store(span, std::memory_order_release);
   }

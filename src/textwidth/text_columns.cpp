@@ -86,7 +86,9 @@ std::size_t SumColumns(std::string_view text) {
   return columns;
 }
 
-std::uint8_t ModeBits() { return static_cast<std::uint8_t>((WideAmbiguous() ? 1 : 0) | (NarrowBoxDrawing() ? 2 : 0)); }
+std::uint8_t ModeBits() {
+  return static_cast<std::uint8_t>((WideAmbiguous() ? 1 : 0) | (NarrowBoxDrawing() ? 2 : 0));
+}
 
 // Results for a single byte below 0x80 are fixed by rule: a lone control still takes one column.
 std::size_t SingleAsciiByte(char byte) { return byte == '\t' ? static_cast<std::size_t>(TabSpan()) : 1; }
@@ -95,7 +97,8 @@ std::size_t SingleAsciiByte(char byte) { return byte == '\t' ? static_cast<std::
 
 std::size_t MeasureUncached(std::string_view text) {
   if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) return SingleAsciiByte(text[0]);
-  if (std::memchr(text.data(), '\x1b', text.size()) != nullptr) return SumColumns(RemoveEscapeSequences(text));
+  if (std::memchr(text.data(), '\x1b', text.size()) != nullptr)
+    return SumColumns(RemoveEscapeSequences(text));
   return SumColumns(text);
 }
 

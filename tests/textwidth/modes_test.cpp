@@ -1,11 +1,12 @@
 // Start-up detection of WideAmbiguous and NarrowBoxDrawing from the environment.
+#include "textwidth/detail/modes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 
-#include "textwidth/detail/modes.h"
 #include "textwidth/textwidth.h"
 #include "textwidth_test_support.h"
 
@@ -96,12 +97,12 @@ TEST(ModeDetection, RecognisesModernTerminals) {
 
 TEST(ModeDetection, ReadsLocaleLanguageAndRegion) {
   const std::pair<const char*, bool> cases[] = {
-      {"zh_CN.UTF-8", true},  {"ja_JP", true},        {"ko", true},           {"ZH-Hant", true},
-      {"Chinese", true},      {"japanese", true},     {"jpn_JP", true},       {"kok_IN", true},
-      {"en_HK.UTF-8", true},  {"en_US_tw", true},     {"pt_MO", true},        {"en_KP", true},
-      {"_CN", true},          {"en_US.UTF-8", false}, {"C", false},           {"POSIX", false},
-      {"C.UTF-8", false},     {"en_US.zh_CN", false}, {"en@zh_CN", false},    {"cn", false},
-      {"en-CN", false},       {"en_CNX", false},      {"de_DE@euro", false},  {"", false},
+      {"zh_CN.UTF-8", true}, {"ja_JP", true},        {"ko", true},          {"ZH-Hant", true},
+      {"Chinese", true},     {"japanese", true},     {"jpn_JP", true},      {"kok_IN", true},
+      {"en_HK.UTF-8", true}, {"en_US_tw", true},     {"pt_MO", true},       {"en_KP", true},
+      {"_CN", true},         {"en_US.UTF-8", false}, {"C", false},          {"POSIX", false},
+      {"C.UTF-8", false},    {"en_US.zh_CN", false}, {"en@zh_CN", false},   {"cn", false},
+      {"en-CN", false},      {"en_CNX", false},      {"de_DE@euro", false}, {"", false},
   };
   for (const auto& [locale, eastAsian] : cases) {
     SCOPED_TRACE(locale);

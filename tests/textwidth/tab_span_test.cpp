@@ -1,11 +1,12 @@
 // Finding TabSpan: variables, .editorconfig files, project files, terminal type; once, and lazily.
+#include "textwidth/detail/tab_span.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
 
-#include "textwidth/detail/tab_span.h"
 #include "textwidth/textwidth.h"
 #include "textwidth_test_support.h"
 
@@ -18,13 +19,31 @@ using testing::TempDir;
 
 TEST(TabSpanNumber, AcceptsSignedDecimalsAboveZeroCappedAt32) {
   const std::pair<const char*, std::optional<int>> cases[] = {
-      {"4", 4},       {"+4", 4},         {"0004", 4},       {"1", 1},
-      {"32", 32},     {"33", 32},        {"100", 32},       {"9223372036854775807", 32},
-      {"9223372036854775808", 32},       {"99999999999999999999999", 32},
-      {"0", {}},      {"+0", {}},        {"-0", {}},        {"-4", {}},
-      {"-99999999999999999999999", {}},  {"abc", {}},       {"4a", {}},
-      {" 4", {}},     {"4 ", {}},        {"", {}},          {"+", {}},
-      {"-", {}},      {"++4", {}},       {"4.0", {}},       {"0x10", {}},
+      {"4", 4},
+      {"+4", 4},
+      {"0004", 4},
+      {"1", 1},
+      {"32", 32},
+      {"33", 32},
+      {"100", 32},
+      {"9223372036854775807", 32},
+      {"9223372036854775808", 32},
+      {"99999999999999999999999", 32},
+      {"0", {}},
+      {"+0", {}},
+      {"-0", {}},
+      {"-4", {}},
+      {"-99999999999999999999999", {}},
+      {"abc", {}},
+      {"4a", {}},
+      {" 4", {}},
+      {"4 ", {}},
+      {"", {}},
+      {"+", {}},
+      {"-", {}},
+      {"++4", {}},
+      {"4.0", {}},
+      {"0x10", {}},
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);
@@ -37,7 +56,9 @@ class TabSpanSources : public ::testing::Test {
   // The working directory of the determination, below a parent of its own.
   std::filesystem::path Work() const { return temp_.Path() / "parent" / "work"; }
   void SetUp() override { std::filesystem::create_directories(Work()); }
-  int Determine(Env env = {}) const { return detail::DetermineTabSpan(LookupIn(std::move(env)), Work().string()); }
+  int Determine(Env env = {}) const {
+    return detail::DetermineTabSpan(LookupIn(std::move(env)), Work().string());
+  }
 
   TempDir temp_;
 };
@@ -83,11 +104,15 @@ TEST_F(TabSpanSources, WithoutAWorkingDirectoryTheEditorConfigIsSkipped) {
 
 TEST(ProjectFiles, MarkAFourColumnProject) {
   const std::pair<const char*, bool> entries[] = {
-      {"go.mod", true},      {"package-lock.json", true}, {"Pipfile", true},  {"build.gradle.kts", true},
-      {"composer.json", true}, {"main.go", true},          {"x.py", true},     {"app.js", true},
-      {"types.ts", true},    {"A.java", true},            {"lib.rs", true},   {".py", true},
-      {"README.md", false},  {"data.json", false},        {"x.jsx", false},   {"Makefile", false},
-      {"pipfile", false},    {"x.PY", false},
+      {"go.mod", true},        {"package-lock.json", true},
+      {"Pipfile", true},       {"build.gradle.kts", true},
+      {"composer.json", true}, {"main.go", true},
+      {"x.py", true},          {"app.js", true},
+      {"types.ts", true},      {"A.java", true},
+      {"lib.rs", true},        {".py", true},
+      {"README.md", false},    {"data.json", false},
+      {"x.jsx", false},        {"Makefile", false},
+      {"pipfile", false},      {"x.PY", false},
   };
   for (const auto& [name, marks] : entries) {
     SCOPED_TRACE(name);
@@ -111,22 +136,24 @@ TEST(ProjectFiles, CountDirectoriesButOnlyInTheWorkingDirectoryItself) {
 TEST(EditorConfigFile, ReadsTheFirstWidthOfAnApplyingSection) {
   const std::pair<std::string, std::optional<int>> cases[] = {
       {"[*]\nindent_size = 4\n", 4},
-      {"[*]\ntab_width=3", 3},                                   // no final line feed
-      {"[*.json]\ntab_width = 5\n", 5},                           // ".json" contains ".js"
-      {"[*.{go,py}]\nindent_size = 3\n", std::nullopt},           // no ".go" inside the braces
+      {"[*]\ntab_width=3", 3},                           // no final line feed
+      {"[*.json]\ntab_width = 5\n", 5},                  // ".json" contains ".js"
+      {"[*.{go,py}]\nindent_size = 3\n", std::nullopt},  // no ".go" inside the braces
       {"[{Makefile,*.java}]\nindent_size = 7\n", 7},
-      {"[*.PY]\nindent_size = 3\n", std::nullopt},                // case-sensitive
-      {"tab_width = 3\n[*.md]\n", std::nullopt},                  // nothing applies before a section
+      {"[*.PY]\nindent_size = 3\n", std::nullopt},  // case-sensitive
+      {"tab_width = 3\n[*.md]\n", std::nullopt},    // nothing applies before a section
       {"[*]\nindent_size = tab\ntab_width = 6\n", 6},
-      {"[*]\nTab_Width = 6\n", std::nullopt},                     // keys are case-sensitive
-      {"[*]\nindent_style = tab\nindent_size\n", std::nullopt},   // no "="
+      {"[*]\nTab_Width = 6\n", std::nullopt},                    // keys are case-sensitive
+      {"[*]\nindent_style = tab\nindent_size\n", std::nullopt},  // no "="
       {"[*]\nindent_size = 0\nindent_size = 40\n", 32},
       {"[*]\nindent_size = = 3\n", std::nullopt},
-      {"[*.py]\nindent_size=4\n[*]\nindent_size=2\n", 4},         // reading stops at the first value
+      {"[*.py]\nindent_size=4\n[*]\nindent_size=2\n", 4},  // reading stops at the first value
       {"[*.md]\nindent_size=2\n[*]\nindent_size=3\n", 3},
-      {"[*]\n[*.md]\nindent_size=2\n", std::nullopt},             // a later header ends the section
+      {"[*]\n[*.md]\nindent_size=2\n", std::nullopt},  // a later header ends the section
       {"  [*]  \r\n  # tab_width = 9\n ; tab_width = 9\n\t tab_width\t=\t7  \r\n", 7},
-      {"\xE3\x80\x80[*]\xE3\x80\x80\nindent_size =\xC2\xA0" "3\n", 3},  // Unicode white space trimmed
+      {"\xE3\x80\x80[*]\xE3\x80\x80\nindent_size =\xC2\xA0"
+       "3\n",
+       3},  // Unicode white space trimmed
       {"[ * ]\nindent_size = 3\n", std::nullopt},
       {"[*]\nindent_size = +3\n", 3},
       {"", std::nullopt},

@@ -56,9 +56,20 @@ TEST(TextColumns, LoneAsciiByteTakesOneColumnButControlsInsideTextTakeNone) {
   ScopedModes modes(false, false);
   ScopedTabSpan tab(4);
   ExpectColumns({
-      {"\n", 1}, {"\x1b", 1}, {"\a", 1}, {"\x7f", 1}, {"\0"s, 1}, {"a", 1},
-      {"\n\n", 0}, {"a\n", 1}, {"a\nb", 2}, {"a\x7f", 1}, {"\r\n", 0},
-      {"\t", 4}, {"a\tb", 6}, {"\t\t", 8},
+      {"\n", 1},
+      {"\x1b", 1},
+      {"\a", 1},
+      {"\x7f", 1},
+      {"\0"s, 1},
+      {"a", 1},
+      {"\n\n", 0},
+      {"a\n", 1},
+      {"a\nb", 2},
+      {"a\x7f", 1},
+      {"\r\n", 0},
+      {"\t", 4},
+      {"a\tb", 6},
+      {"\t\t", 8},
   });
 }
 
@@ -67,13 +78,13 @@ TEST(TextColumns, CountsOneColumnPerInvalidByte) {
   ExpectColumns({
       {"\xff", 1},
       {"a\xff", 2},
-      {"\xe4\xb8", 2},              // truncated ideograph
-      {"\xe4\xb8\xad\xe4", 3},      // ideograph, then a stray lead byte
-      {"\xc0\xaf", 2},              // overlong slash
-      {"\xed\xa0\x80", 3},          // encoded surrogate
-      {"\xf4\x90\x80\x80", 4},      // above U+10FFFF
-      {"\x80\x80", 2},              // continuation bytes alone
-      {"\xf0\x9f\x98\x80", 2},      // the same lead byte in a valid emoji
+      {"\xe4\xb8", 2},          // truncated ideograph
+      {"\xe4\xb8\xad\xe4", 3},  // ideograph, then a stray lead byte
+      {"\xc0\xaf", 2},          // overlong slash
+      {"\xed\xa0\x80", 3},      // encoded surrogate
+      {"\xf4\x90\x80\x80", 4},  // above U+10FFFF
+      {"\x80\x80", 2},          // continuation bytes alone
+      {"\xf0\x9f\x98\x80", 2},  // the same lead byte in a valid emoji
   });
 }
 
@@ -97,15 +108,17 @@ TEST(TextColumns, RemovesRecognisedEscapeSequencesOnly) {
   ExpectColumns({
       {"\x1b[31mred\x1b[0m", 3},
       {"\x1b]0;title\ax", 1},
-      {"\x1b(Bx", 3},                                 // not recognised: only ESC counts 0
+      {"\x1b(Bx", 3},                                   // not recognised: only ESC counts 0
       {"\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\", 4},  // commands ended by ESC "\"
-      {"\x1b]0;a\x1b" "b\ax", 1},                     // a command may hold an ESC
-      {"\x1b]0;abc", 6},                              // no terminator: not removed
-      {"\x1b]0;a\nb\a", 5},                           // line feed before the terminator
-      {"x\x1b[1 qy", 2},                              // intermediate byte
+      {"\x1b]0;a\x1b"
+       "b\ax",
+       1},                   // a command may hold an ESC
+      {"\x1b]0;abc", 6},     // no terminator: not removed
+      {"\x1b]0;a\nb\a", 5},  // line feed before the terminator
+      {"x\x1b[1 qy", 2},     // intermediate byte
       {"x\x1b[?25hy", 2},
-      {"\x1b[31", 3},                                 // no final byte
-      {"\x1b[3\x1b[0m", 2},                           // first one broken by the second ESC
+      {"\x1b[31", 3},        // no final byte
+      {"\x1b[3\x1b[0m", 2},  // first one broken by the second ESC
       {"a\x1b", 1},
       {"\x1b[31m", 0},
       {"\x1b\x1b[31m", 0},

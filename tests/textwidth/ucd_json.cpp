@@ -20,8 +20,8 @@ class Parser {
 
  private:
   void SkipSpace() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\r' ||
-                                   text_[pos_] == '\t')) {
+    while (pos_ < text_.size() &&
+           (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\r' || text_[pos_] == '\t')) {
       ++pos_;
     }
   }
@@ -87,14 +87,15 @@ class Parser {
       return Eat('}');
     }
     const std::size_t start = pos_;
-    while (pos_ < text_.size() && std::string_view("+-.0123456789eEtrufalsn").find(text_[pos_]) != std::string_view::npos) {
+    while (pos_ < text_.size() &&
+           std::string_view("+-.0123456789eEtrufalsn").find(text_[pos_]) != std::string_view::npos) {
       ++pos_;
     }
     if (pos_ == start) return false;
     value.text = text_.substr(start, pos_ - start);
-    value.kind = value.text == "null" ? JsonValue::Kind::kNull
+    value.kind = value.text == "null"                              ? JsonValue::Kind::kNull
                  : (value.text == "true" || value.text == "false") ? JsonValue::Kind::kBool
-                                                                    : JsonValue::Kind::kNumber;
+                                                                   : JsonValue::Kind::kNumber;
     return true;
   }
 
@@ -113,7 +114,8 @@ std::optional<JsonValue> ReadJsonFile(const std::filesystem::path& file) {
 }
 
 std::optional<std::vector<std::string>> ReadRangeProperty(const std::filesystem::path& file,
-                                                          const std::string& listName, const std::string& field,
+                                                          const std::string& listName,
+                                                          const std::string& field,
                                                           const std::string& fallback) {
   const std::optional<JsonValue> document = ReadJsonFile(file);
   if (!document) return std::nullopt;
@@ -123,7 +125,8 @@ std::optional<std::vector<std::string>> ReadRangeProperty(const std::filesystem:
   for (const JsonValue& record : list->items) {
     const JsonValue* range = record.Member("range");
     const JsonValue* value = record.Member(field);
-    if (range == nullptr || value == nullptr || range->items.empty() || range->items.size() > 2) return std::nullopt;
+    if (range == nullptr || value == nullptr || range->items.empty() || range->items.size() > 2)
+      return std::nullopt;
     const unsigned long first = std::stoul(range->items.front().text, nullptr, 16);
     const unsigned long last = std::stoul(range->items.back().text, nullptr, 16);
     if (first > last || last >= values.size()) return std::nullopt;

@@ -43,8 +43,8 @@ std::size_t ReferenceWidth(char32_t cp, const std::string& category, const std::
 
 TEST(UnicodeTables, WidthOfEveryCodePointMatchesTheData) {
   if (!testing::UcdInputsPresent()) GTEST_SKIP() << testing::MissingUcdMessage();
-  const auto categories = testing::ReadRangeProperty(testing::GeneralCategoryFile(), "DerivedGeneralCategory",
-                                                     "category", "");
+  const auto categories =
+      testing::ReadRangeProperty(testing::GeneralCategoryFile(), "DerivedGeneralCategory", "category", "");
   auto widths = testing::ReadRangeProperty(testing::EastAsianWidthFile(), "EastAsianWidth", "width", "");
   ASSERT_TRUE(categories && widths) << "unexpected shape of the Unicode data files";
   for (char32_t cp = 0; cp < kCodePoints; ++cp) {
@@ -66,9 +66,9 @@ TEST(UnicodeTables, WidthOfEveryCodePointMatchesTheData) {
           ReferenceWidth(cp, (*categories)[cp], (*widths)[cp], modes.wide, modes.narrowBox, 5);
       const std::size_t actual = detail::CodePointColumns(cp, modes.wide, modes.narrowBox);
       if (actual != expected && ++mismatches <= 20) {
-        ADD_FAILURE() << "U+" << std::hex << std::uppercase << static_cast<unsigned>(cp) << std::dec << ": table "
-                      << actual << ", data " << expected << " (wide " << modes.wide << ", narrow box "
-                      << modes.narrowBox << ")";
+        ADD_FAILURE() << "U+" << std::hex << std::uppercase << static_cast<unsigned>(cp) << std::dec
+                      << ": table " << actual << ", data " << expected << " (wide " << modes.wide
+                      << ", narrow box " << modes.narrowBox << ")";
       }
       // Through the decoder as well, for every code point that has a UTF-8 form (ASCII has its own rules).
       if (cp >= 0x80 && (cp < 0xD800 || cp > 0xDFFF) && !modes.wide) {
@@ -85,8 +85,8 @@ TEST(UnicodeTables, WidthOfEveryCodePointMatchesTheData) {
 
 TEST(UnicodeTables, LetterClassesUpperCaseAndPrintableMatchTheData) {
   if (!testing::UcdInputsPresent()) GTEST_SKIP() << testing::MissingUcdMessage();
-  const auto categories = testing::ReadRangeProperty(testing::GeneralCategoryFile(), "DerivedGeneralCategory",
-                                                     "category", "");
+  const auto categories =
+      testing::ReadRangeProperty(testing::GeneralCategoryFile(), "DerivedGeneralCategory", "category", "");
   const auto unicodeData = testing::ReadJsonFile(testing::UnicodeDataFile());
   ASSERT_TRUE(categories && unicodeData);
   const testing::JsonValue* records = unicodeData->Member("UnicodeData");
@@ -109,14 +109,14 @@ TEST(UnicodeTables, LetterClassesUpperCaseAndPrintableMatchTheData) {
   };
   for (char32_t cp = 0; cp < kCodePoints; ++cp) {
     const std::string& category = (*categories)[cp];
-    const table::detail::LetterClass expectedClass =
-        category == "Ll"   ? table::detail::LetterClass::kLower
-        : category == "Lu" ? table::detail::LetterClass::kUpper
-        : category == "Nd" ? table::detail::LetterClass::kDigit
-                           : table::detail::LetterClass::kOther;
+    const table::detail::LetterClass expectedClass = category == "Ll"   ? table::detail::LetterClass::kLower
+                                                     : category == "Lu" ? table::detail::LetterClass::kUpper
+                                                     : category == "Nd" ? table::detail::LetterClass::kDigit
+                                                                        : table::detail::LetterClass::kOther;
     if (table::detail::ClassOf(cp) != expectedClass) report(cp, "letter class");
     if (table::detail::SimpleUpper(cp) != upper[cp]) report(cp, "upper case");
-    const bool printable = cp == 0x20 || std::string_view("LMNPS").find(category.at(0)) != std::string_view::npos;
+    const bool printable =
+        cp == 0x20 || std::string_view("LMNPS").find(category.at(0)) != std::string_view::npos;
     if (app::detail::IsPrintable(cp) != printable) report(cp, "printable");
   }
   EXPECT_EQ(mismatches, 0u);
@@ -125,9 +125,11 @@ TEST(UnicodeTables, LetterClassesUpperCaseAndPrintableMatchTheData) {
 TEST(UnicodeTables, GeneratorReproducesTheCommittedFiles) {
   if (!testing::UcdInputsPresent()) GTEST_SKIP() << testing::MissingUcdMessage();
   if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
-  const std::string command = std::string("python3 '") + TESQUAL_SOURCE_ROOT + "/tools/gen_unicode_tables' --check --ucd-dir '" +
-                              testing::UcdDir().string() + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command << " reports generated files that differ from the commit";
+  const std::string command = std::string("python3 '") + TESQUAL_SOURCE_ROOT +
+                              "/tools/gen_unicode_tables' --check --ucd-dir '" + testing::UcdDir().string() +
+                              "'";
+  EXPECT_EQ(std::system(command.c_str()), 0)
+      << command << " reports generated files that differ from the commit";
 }
 
 }  // namespace

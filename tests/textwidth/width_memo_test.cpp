@@ -1,7 +1,7 @@
 // The width memo drops the least recently used entry and keeps mode pairs apart.
-#include <gtest/gtest.h>
-
 #include "textwidth/detail/width_memo.h"
+
+#include <gtest/gtest.h>
 
 namespace textwidth::detail {
 namespace {

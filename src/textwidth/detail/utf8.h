@@ -29,8 +29,8 @@ inline Decoded DecodeAt(std::string_view text, std::size_t pos) {
     }
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     if (continuation(1) && continuation(2) && continuation(3)) {
-      const char32_t cp = ((lead & 0x07u) << 18) | ((byte(1) & 0x3Fu) << 12) | ((byte(2) & 0x3Fu) << 6) |
-                          (byte(3) & 0x3Fu);
+      const char32_t cp =
+          ((lead & 0x07u) << 18) | ((byte(1) & 0x3Fu) << 12) | ((byte(2) & 0x3Fu) << 6) | (byte(3) & 0x3Fu);
       if (cp >= 0x10000 && cp <= 0x10FFFF) return {cp, 4};
     }
   }
