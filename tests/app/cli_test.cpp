@@ -27,7 +27,7 @@ std::string AuthorScreen(const std::string& website, const std::string& im, cons
 
 const std::string kRefusedAuthor = AuthorScreen("https://author.example", "12345", "author@example.org");
 
-ProcessResult Run(const std::string& program, std::vector<std::string> args) {
+ProcessResult Launch(const std::string& program, std::vector<std::string> args) {
   args.insert(args.begin(), program);
   return RunProcess(args);
 }
@@ -42,10 +42,10 @@ void ExpectFailedFetch(const ProcessResult& r) {
 }
 
 TEST(CliTest, AuthorScreenForEveryTrueSpelling) {
-  for (const std::vector<std::string> args : std::vector<std::vector<std::string>>{
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"-author"}, {"--author"}, {"-author=true"}, {"-author=1"}, {"-author=T"}, {"-author", "false"},
            {"-author=false", "-author"}, {"-author", "--", "-nonsense"}}) {
-    const ProcessResult r = Run(kRefused, args);
+    const ProcessResult r = Launch(kRefused, args);
     EXPECT_EQ(r.out, kRefusedAuthor) << args[0];
     EXPECT_EQ(r.err, "") << args[0];
     EXPECT_EQ(r.exitCode, 0) << args[0];
@@ -53,24 +53,24 @@ TEST(CliTest, AuthorScreenForEveryTrueSpelling) {
 }
 
 TEST(CliTest, ShippedBuildShowsItsOwnAuthorSettings) {
-  const ProcessResult r = Run(kShipped, {"-author"});
+  const ProcessResult r = Launch(kShipped, {"-author"});
   EXPECT_EQ(r.out, AuthorScreen(SHIPPED_WEBSITE, SHIPPED_IM, SHIPPED_EMAIL));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exitCode, 0);
 }
 
 TEST(CliTest, FetchPathWhenTheOptionIsOffOrNeverSeen) {
-  for (const std::vector<std::string> args : std::vector<std::vector<std::string>>{
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {}, {"-author=false"}, {"-author=0"}, {"report", "-author"}, {"--", "-author"}, {"-", "-author"},
            {"-author", "-author=false"}}) {
     SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
-    ExpectFailedFetch(Run(kRefused, args));
+    ExpectFailedFetch(Launch(kRefused, args));
   }
 }
 
 TEST(CliTest, HelpRequestsExitZeroWithHelpOnStandardError) {
   for (const std::string arg : {"-h", "-help", "--help", "--h", "-h=1", "-help=x"}) {
-    const ProcessResult r = Run(kShipped, {arg});
+    const ProcessResult r = Launch(kShipped, {arg});
     EXPECT_EQ(r.out, "") << arg;
     EXPECT_EQ(r.err, Help(kShipped)) << arg;
     EXPECT_EQ(r.exitCode, 0) << arg;
@@ -94,7 +94,7 @@ TEST(CliTest, OptionErrorsGiveMessageThenHelpAndExitTwo) {
       {{"-=x"}, "bad flag syntax: -=x"},
   };
   for (const auto& c : cases) {
-    const ProcessResult r = Run(kShipped, c.args);
+    const ProcessResult r = Launch(kShipped, c.args);
     EXPECT_EQ(r.out, "") << c.args[0];
     EXPECT_EQ(r.err, c.message + "\n" + Help(kShipped)) << c.args[0];
     EXPECT_EQ(r.exitCode, 2) << c.args[0];
