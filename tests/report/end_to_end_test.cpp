@@ -1,0 +1,207 @@
+// The whole program against a local rate service: a build of the same sources whose host setting
+// points at a loopback port and whose only trusted root is the tests' own CA.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <pty.h>
+#include <regex>
+#include <sstream>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "support/process_runner.h"
+#include "support/scripted_reply.h"
+#include "support/tls_test_server.h"
+
+namespace {
+
+using testsupport::HttpReply;
+using testsupport::JsonReply;
+using testsupport::ProcessResult;
+using testsupport::Reply;
+using testsupport::TlsTestServer;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+const std::string kProgram = E2E_PROGRAM;
+
+const std::string kNotes =
+    "备注：\n"
+    "1. 单位：人民币/100外币。\n"
+    "2. 本牌价展示的汇率仅供参考，成交价以各地分行实际交易汇率为准。\n";
+
+const std::string kTwoRecords =
+    R"({"code":0,"message":"success","data":[)"
+    R"({"currencyType":"14","currencyCHName":"美元","currencyENName":"USD","reference":"","foreignBuy":"712.34",)"
+    R"("foreignSell":"715.35","cashBuy":"706.55","cashSell":"715.35","publishDate":"2024-01-02","publishTime":"09:30:00"},)"
+    R"({"currencyType":"27","currencyCHName":"日元","currencyENName":"JPY","reference":"","foreignBuy":"4.8621",)"
+    R"("foreignSell":"4.8989","cashBuy":"4.7110","cashSell":"4.8989","publishDate":"2024-01-02","publishTime":"09:30:00"}]})";
+
+const std::string kTwoRecordReport =
+    "+------+------+------------+------------+------------+------------+---------------------+\n"
+    "| 币种 | 缩写 | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      发布时间       |\n"
+    "+------+------+------------+------------+------------+------------+---------------------+\n"
+    "| 美元 | USD  | 712.34     | 706.55     | 715.35     | 715.35     | 2024-01-02 09:30:00 |\n"
+    "| 日元 | JPY  | 4.8621     | 4.7110     | 4.8989     | 4.8989     | 2024-01-02 09:30:00 |\n"
+    "+------+------+------------+------------+------------+------------+---------------------+\n" +
+    kNotes;
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  // Serves `replies` in connection order on the port the test build is aimed at.
+  void Serve(std::vector<Reply> replies) {
+    testsupport::ServerOptions options;
+    options.port = E2E_PORT;
+    server_ = std::make_unique<TlsTestServer>(
+        testsupport::ServerIdentity{ReadFile(E2E_PKI "/server-chain.pem"), ReadFile(E2E_PKI "/server-key.pem")},
+        testsupport::InOrder(std::move(replies)), options);
+  }
+
+  static ProcessResult RunProgram(testsupport::ProcessOptions options = {}) {
+    return testsupport::RunProcess({kProgram}, options);
+  }
+
+  std::unique_ptr<TlsTestServer> server_;
+};
+
+TEST_F(EndToEndTest, TwoRecordsGiveTheReportByteForByte) {
+  Serve({JsonReply(kTwoRecords)});
+  const ProcessResult r = RunProgram();
+  EXPECT_EQ(r.out, kTwoRecordReport);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exitCode, 0);
+  ASSERT_EQ(server_->requests().size(), 1u);
+  EXPECT_EQ(server_->requests()[0].rfind("POST /exchanges/ns/getLatest HTTP/1.1\r\nHost: localhost:" +
+                                              std::to_string(E2E_PORT) + "\r\n",
+                                          0),
+            0u);
+}
+
+TEST_F(EndToEndTest, RealisticReplyOfTwentySevenCurrencies) {
+  Serve({JsonReply(ReadFile(TESTS_DATA "/realistic_reply.json"))});
+  const ProcessResult r = RunProgram();
+  EXPECT_EQ(r.out, ReadFile(TESTS_DATA "/realistic_report.txt"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST_F(EndToEndTest, EmptyListGivesHeaderOnlyTableAndNotes) {
+  Serve({JsonReply(R"({"code":0,"message":"success","data":[]})")});
+  const ProcessResult r = RunProgram();
+  EXPECT_EQ(r.out,
+            "+------+------+------------+------------+------------+------------+----------+\n"
+            "| 币种 | 缩写 | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 | 发布时间 |\n"
+            "+------+------+------------+------------+------------+------------+----------+\n" +
+                kNotes);
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST_F(EndToEndTest, GzipReplyIsDecodedTransparently) {
+  Serve({HttpReply(200, {{"Content-Type", "application/json"}, {"Content-Encoding", "GZIP"}},
+                   testsupport::Gzip(kTwoRecords))});
+  const ProcessResult r = RunProgram();
+  EXPECT_EQ(r.out, kTwoRecordReport);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(EndToEndTest, RedirectIsFollowed) {
+  Serve({testsupport::RedirectReply(302, "/exchanges/ns/moved"), JsonReply(kTwoRecords)});
+  const ProcessResult r = RunProgram();
+  EXPECT_EQ(r.out, kTwoRecordReport);
+  ASSERT_EQ(server_->requests().size(), 2u);
+  EXPECT_EQ(server_->requests()[1].rfind("GET /exchanges/ns/moved HTTP/1.1\r\n", 0), 0u);
+}
+
+TEST_F(EndToEndTest, FailedFetchWritesOneFailureLineAndNothingElse) {
+  const std::string body = R"({"code":-1,"message":"系统繁忙","data":null})";
+  Serve({HttpReply(503, {{"Content-Type", "application/json"}}, body)});
+  const ProcessResult r = RunProgram();
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.exitCode, 0);
+  const std::regex line(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d 获取工商银行牌价错误：resp code is -1, body is )" +
+                        std::regex_replace(body, std::regex(R"([\[\]{}().*+?^$|\\])"), R"(\$&)") + "\r\n");
+  EXPECT_TRUE(std::regex_match(r.err, line)) << r.err;
+}
+
+TEST_F(EndToEndTest, HtmlErrorPageFailsWithTheSyntaxError) {
+  Serve({HttpReply(404, {{"Content-Type", "text/html"}}, "<html><body>Not Found</body></html>")});
+  const ProcessResult r = RunProgram();
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("获取工商银行牌价错误：invalid character '<' looking for beginning of value\r\n"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST_F(EndToEndTest, ReaderGoneBeforeTheFirstLineEndsTheProcessBySigpipe) {
+  Serve({JsonReply(kTwoRecords)});
+  testsupport::ProcessOptions options;
+  options.stdoutReaderGone = true;
+  const ProcessResult r = RunProgram(options);
+  EXPECT_EQ(r.signal, SIGPIPE);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(EndToEndTest, PipeIntoHeadEndsTheProcessBySigpipe) {
+  // Enough rows that the table outgrows the pipe's buffer, so the program is still writing when
+  // head has read its one line and gone.
+  std::string json = R"({"code":0,"data":[)";
+  for (int i = 0; i < 4000; ++i) {
+    json += std::string(i ? "," : "") + R"({"currencyCHName":"美元","currencyENName":"USD","foreignBuy":")" +
+            std::to_string(i) + R"(","publishDate":"2026-12-16","publishTime":"09:30:00"})";
+  }
+  json += "]}";
+  Serve({JsonReply(json)});
+  const ProcessResult r = testsupport::RunProcess(
+      {"/bin/bash", "-c", "\"$0\" | head -n 1; echo \"status ${PIPESTATUS[0]}\" >&2", kProgram});
+  EXPECT_EQ(r.out, "+------+------+------------+------------+------------+------------+---------------------+\n");
+  EXPECT_EQ(r.err, "status " + std::to_string(128 + SIGPIPE) + "\n");
+}
+
+// Runs the program with standard output on a pseudo-terminal in raw mode, so the bytes read from
+// the terminal's master side are exactly the bytes the program wrote.
+std::string OutputOnTerminal() {
+  int master = -1;
+  termios raw{};
+  cfmakeraw(&raw);
+  const pid_t pid = forkpty(&master, nullptr, &raw, nullptr);
+  if (pid == 0) {
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 2);
+    execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n > 0) {
+      out.append(buffer, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO once the program has ended and closed the terminal
+    }
+  }
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return out;
+}
+
+TEST_F(EndToEndTest, TerminalGetsTheSameBytesAsAFile) {
+  Serve({JsonReply(kTwoRecords), JsonReply(kTwoRecords)});
+  const std::string onTerminal = OutputOnTerminal();
+  const ProcessResult toPipe = RunProgram();
+  EXPECT_EQ(onTerminal, kTwoRecordReport);
+  EXPECT_EQ(toPipe.out, onTerminal);
+}
+
+}  // namespace
