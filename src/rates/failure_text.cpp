@@ -231,6 +231,12 @@ std::string HeadersTimeoutCause() {
   return std::string(kDeadline) + " (client time-out exceeded while awaiting headers)";
 }
 
+std::string UrlFaultText(int code) {
+  std::string text = curl_url_strerror(static_cast<CURLUcode>(code));
+  for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return text;
+}
+
 std::string MalformedReplyCause(std::string_view line) { return "malformed HTTP response " + Quoted(line); }
 
 }  // namespace rates::detail

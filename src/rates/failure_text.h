@@ -31,6 +31,9 @@ std::string SendErrorText(std::string_view method, std::string_view url, std::st
 // The cause when the exchange's time ran out before the reply headers arrived.
 std::string HeadersTimeoutCause();
 
+// Why libcurl's URL parser refused a URL; `code` is a CURLUcode.
+std::string UrlFaultText(int code);
+
 // A reply that does not start with an HTTP status line; `line` is its first line without line end.
 std::string MalformedReplyCause(std::string_view line);
 

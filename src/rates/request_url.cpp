@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "rates/failure_text.h"
 #include "rates/quoted_text.h"
 
 namespace rates::detail {
@@ -48,7 +49,7 @@ std::variant<RequestUrl, std::string> ParseRequestUrl(std::string_view url) {
   UrlHandle handle(curl_url(), curl_url_cleanup);
   const CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), kParseFlags);
   std::variant<RequestUrl, std::string> parsed =
-      rc == CURLUE_OK ? Describe(handle.get(), text) : std::variant<RequestUrl, std::string>(Lowered(curl_url_strerror(rc)));
+      rc == CURLUE_OK ? Describe(handle.get(), text) : std::variant<RequestUrl, std::string>(UrlFaultText(rc));
   if (auto* reason = std::get_if<std::string>(&parsed)) return "parse " + Quoted(text) + ": " + *reason;
   return parsed;
 }
@@ -60,7 +61,7 @@ std::variant<RequestUrl, std::string> ResolveLocation(const RequestUrl& base, st
   if (rc == CURLUE_OK) rc = curl_url_set(handle.get(), CURLUPART_URL, loc.c_str(), kParseFlags);
   std::variant<RequestUrl, std::string> resolved = rc == CURLUE_OK
                                                        ? Describe(handle.get(), Part(handle.get(), CURLUPART_URL))
-                                                       : std::variant<RequestUrl, std::string>(Lowered(curl_url_strerror(rc)));
+                                                       : std::variant<RequestUrl, std::string>(UrlFaultText(rc));
   if (auto* reason = std::get_if<std::string>(&resolved)) {
     return "failed to parse Location header " + Quoted(loc) + ": " + *reason;
   }

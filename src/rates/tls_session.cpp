@@ -125,6 +125,8 @@ void OnInfo(const SSL* ssl, int where, int ret) {
   if ((where & SSL_CB_EXIT) == 0 || ret > 0) return;
   TlsSession* session = SessionOf(ssl);
   if (session == nullptr) return;
+  const int kind = SSL_get_error(ssl, ret);
+  if (kind != SSL_ERROR_SSL && kind != SSL_ERROR_SYSCALL) return;  // only waiting for the socket
   const unsigned long error = ERR_peek_last_error();
   if (error != 0 && session->facts().handshakeError == 0) session->mutableFacts().handshakeError = error;
 }

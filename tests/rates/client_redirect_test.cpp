@@ -88,11 +88,11 @@ TEST(ClientRedirect, LocationWithUnsupportedScheme) {
 // The time budget covers the whole chain: slow hops add up.
 TEST(ClientRedirect, TimeBudgetSpansTheChain) {
   const auto slowRedirect = [](int hop) {
-    return Reply{}.Wait(std::chrono::milliseconds(400)).Send(testsupport::ReplyText(302, {{"Location", "/hop" + std::to_string(hop)}}, ""));
+    return Reply{}.Wait(std::chrono::milliseconds(700)).Send(testsupport::ReplyText(302, {{"Location", "/hop" + std::to_string(hop)}}, ""));
   };
   TlsTestServer server(TestPki::Shared().good,
                        InOrder({slowRedirect(1), slowRedirect(2), slowRedirect(3), JsonReply("{}")}));
-  const std::string text = ErrorText(rates::GetLatest(*MakeClient(server.hostPort(), std::chrono::milliseconds(1000))));
+  const std::string text = ErrorText(rates::GetLatest(*MakeClient(server.hostPort(), std::chrono::milliseconds(1750))));
   EXPECT_EQ(text, "Post \"https://" + server.hostPort() +
                       "/hop2\": context deadline exceeded (client time-out exceeded while awaiting headers)");
 }
