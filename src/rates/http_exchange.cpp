@@ -237,7 +237,6 @@ ExchangeResult HttpExchange::Perform(const ExchangeRequest& request) {
   curl_easy_setopt(c, CURLOPT_HTTP09_ALLOWED, 1L);  // so that a reply without status line reaches OnBody
   curl_easy_setopt(c, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_PROXY, "");
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, request.timeout.count())));
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -246,11 +245,18 @@ ExchangeResult HttpExchange::Perform(const ExchangeRequest& request) {
   curl_easy_setopt(c, CURLOPT_SSL_ENABLE_ALPN, 0L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_CAINFO, nullptr);
-  curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
   curl_easy_setopt(c, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-  curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, OnSslContext);
-  curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &tls_);
+  // Without these the connection would trust the system's roots or go through a proxy: a libcurl
+  // that refuses any of them (one built on another TLS library) is not used at all.
+  const bool isolated = curl_easy_setopt(c, CURLOPT_CAINFO, nullptr) == CURLE_OK &&
+                        curl_easy_setopt(c, CURLOPT_CAPATH, nullptr) == CURLE_OK &&
+                        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, OnSslContext) == CURLE_OK &&
+                        curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &tls_) == CURLE_OK &&
+                        curl_easy_setopt(c, CURLOPT_PROXY, "") == CURLE_OK;
+  if (!isolated) {
+    result.failure = "tls: this libcurl cannot be given its own trust store";
+    return result;
+  }
 
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);

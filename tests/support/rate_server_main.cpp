@@ -5,11 +5,11 @@
 //       writes DIR/ca.pem (a fresh test root), DIR/server-chain.pem and DIR/server-key.pem (a server
 //       certificate for localhost and 127.0.0.1 issued by it), then exits.
 //   tesqual_test_rate_server --cert CHAIN.pem --key KEY.pem --reply FILE [--port N] [--count N]
-//                            [--record FILE]
+//                            [--lifetime SECONDS] [--record FILE]
 //       answers every request with the bytes of FILE exactly as they are (status line, headers and
-//       body). Prints "listening on 127.0.0.1:<port>" once ready. Runs until SIGINT or SIGTERM, or
-//       until N connections have been served; then writes the raw requests received to the
-//       --record file, one after another.
+//       body). Prints "listening on 127.0.0.1:<port>" once ready. Runs until SIGINT or SIGTERM, until
+//       N connections have been served, or until SECONDS have passed, whichever comes first; then
+//       writes the raw requests received to the --record file, one after another.
 #include <signal.h>
 
 #include <chrono>
@@ -28,7 +28,7 @@ namespace {
 int Usage() {
   std::cerr << "usage: tesqual_test_rate_server --make-certs DIR\n"
                "       tesqual_test_rate_server --cert CHAIN.pem --key KEY.pem --reply FILE [--port N] [--count N]"
-               " [--record FILE]\n";
+               " [--lifetime SECONDS] [--record FILE]\n";
   return 2;
 }
 
@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
   std::string certFile, keyFile, replyFile, recordFile, makeCertsDir;
   long port = 0;
   long count = 0;
+  long lifetime = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -78,10 +79,13 @@ int main(int argc, char** argv) {
     else if (arg == "--make-certs") makeCertsDir = value;
     else if (arg == "--port") port = std::strtol(value.c_str(), nullptr, 10);
     else if (arg == "--count") count = std::strtol(value.c_str(), nullptr, 10);
+    else if (arg == "--lifetime") lifetime = std::strtol(value.c_str(), nullptr, 10);
     else return Usage();
   }
   if (!makeCertsDir.empty()) return MakeCerts(makeCertsDir);
-  if (certFile.empty() || keyFile.empty() || replyFile.empty() || port < 0 || port > 65535 || count < 0) return Usage();
+  if (certFile.empty() || keyFile.empty() || replyFile.empty() || port < 0 || port > 65535 || count < 0 || lifetime < 0) {
+    return Usage();
+  }
 
   testsupport::ServerIdentity identity;
   std::string reply;
@@ -103,7 +107,9 @@ int main(int argc, char** argv) {
   std::cout << "listening on " << server.hostPort() << std::endl;
 
   const timespec tick{0, 100 * 1000 * 1000};
+  const auto endOfLife = std::chrono::steady_clock::now() + std::chrono::seconds(lifetime);
   for (;;) {
+    if (lifetime > 0 && std::chrono::steady_clock::now() >= endOfLife) break;
     if (count > 0 && server.WaitForFinished(static_cast<std::size_t>(count), std::chrono::milliseconds(0))) break;
     if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) break;
   }
