@@ -64,11 +64,17 @@ TEST(ClientWire, HandshakeOffersNoAlpnAndNamesTheHost) {
 }
 
 // After 302 the follow-up is a GET with no Content-Length line; after 307 the POST comes again. Both
-// carry the same headers, Referer included, with Host taken from the new URL.
+// carry the same headers, Referer included, with Host taken from the new URL, and nothing more.
 TEST(ClientWire, RedirectedRequestsKeepTheHeaders) {
   std::atomic<std::uint16_t> port{0};
   TlsTestServer server(TestPki::Shared().good, [&port](std::size_t n) {
-    if (n == 0) return testsupport::RedirectReply(302, "https://localhost:" + std::to_string(port) + "/moved?x=1");
+    // The cookie must not come back: the client keeps none.
+    if (n == 0) {
+      return testsupport::HttpReply(302,
+                                    {{"Location", "https://localhost:" + std::to_string(port) + "/moved?x=1"},
+                                     {"Set-Cookie", "session=1; Path=/"}},
+                                    "");
+    }
     if (n == 1) return testsupport::RedirectReply(307, "/again");
     return testsupport::JsonReply("{}");
   });
