@@ -1,0 +1,183 @@
+// libFuzzer target for whole table renderings from untrusted cell texts.
+//
+// Input: a flag byte, then (with random settings) bytes that choose the settings, the style, the width
+// modes and the tab width, then the cells: rows separated by 0x1E, cells by 0x1F. Cells may hold
+// anything else: escape sequences, tabs, line feeds, invalid UTF-8. With the report's settings the
+// table is driven exactly as the rate report drives it (header, ASCII style, body aligned left).
+// Properties: every line ends in one "\n" and holds no other; every line of one table measures the
+// same number of terminal columns; a table with a header has at least its frame and header lines.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "table/table.h"
+#include "textwidth/detail/modes.h"
+#include "textwidth/detail/tab_span.h"
+#include "textwidth/textwidth.h"
+
+namespace {
+
+using fuzz::Require;
+using table::Alignment;
+using table::Switch;
+
+class LineCapture final : public table::LineOutput {
+ public:
+  void WriteLine(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
+
+using Row = std::vector<std::string_view>;
+
+std::vector<Row> SplitRows(std::string_view text) {
+  std::vector<Row> rows;
+  for (;;) {
+    const std::size_t end = text.find('\x1e');
+    const std::string_view row = text.substr(0, end);
+    Row& cells = rows.emplace_back();
+    for (std::string_view rest = row; !rest.empty();) {
+      const std::size_t cut = rest.find('\x1f');
+      cells.push_back(rest.substr(0, cut));
+      if (cut == std::string_view::npos) break;
+      rest.remove_prefix(cut + 1);
+      if (rest.empty()) cells.emplace_back();  // a trailing separator ends with an empty cell
+    }
+    if (end == std::string_view::npos) return rows;
+    text.remove_prefix(end + 1);
+  }
+}
+
+void UseTabSpan(int span) {
+  static int current = 0;
+  if (span == current) return;
+  current = span;
+  textwidth::detail::ResetTabSpan([span] { return span; });
+}
+
+Switch SwitchOf(unsigned value) {
+  static constexpr Switch kSwitches[] = {Switch::kUnset, Switch::kOn, Switch::kOff};
+  return kSwitches[value % 3];
+}
+
+// Settings texts come from the program, not from outside: a few of each kind, all valid UTF-8.
+const std::string_view kPaddings[] = {"", " ", "  ", "中", "·", "\u0301", "ab"};
+
+table::SectionSettings SectionOf(fuzz::InputReader& input) {
+  const std::uint8_t a = input.Byte();
+  const std::uint8_t b = input.Byte();
+  table::SectionSettings section;
+  if (a % 4 != 3) section.alignment = static_cast<Alignment>(a % 4);
+  section.titleFormatting = SwitchOf(a / 4);
+  if (b % 3 != 0) {
+    constexpr std::size_t kCount = sizeof kPaddings / sizeof kPaddings[0];
+    section.padding.left = std::string(kPaddings[(b / 3) % kCount]);
+    section.padding.right = std::string(kPaddings[(b / 21) % kCount]);
+    section.padding.explicitlySet = b % 3 == 2;
+  }
+  return section;
+}
+
+table::TableSettings SettingsOf(fuzz::InputReader& input) {
+  const std::uint8_t s = input.Byte();
+  table::TableSettings settings;
+  settings.switches.trimSpaces = SwitchOf(s);
+  settings.switches.trimTabs = SwitchOf(s / 3);
+  settings.switches.skipBlankLines = SwitchOf(s / 9);
+  settings.switches.hideEmptyColumns = SwitchOf(s / 27);
+  settings.header = SectionOf(input);
+  settings.body = SectionOf(input);
+  settings.footer = SectionOf(input);
+  return settings;
+}
+
+// Glyphs one column wide in the modes given: box drawing only where it is narrow.
+table::TableStyle StyleOf(fuzz::InputReader& input, const textwidth::detail::Modes& modes) {
+  std::uint32_t bits = input.Byte();
+  bits = bits << 8 | input.Byte();
+  bits = bits << 8 | input.Byte();
+  table::TableStyle style;
+  const bool boxIsNarrow = !modes.wideAmbiguous || modes.narrowBoxDrawing;
+  if (bits % 3 == 1 || (bits % 3 == 2 && !boxIsNarrow)) style.glyphs = table::GlyphSet::Ascii();
+  if (bits % 3 == 2 && boxIsNarrow) style.glyphs = table::GlyphSet::BoxDrawing();
+  if (bits % 3 == 0 && !boxIsNarrow) style.glyphs = table::GlyphSet::Ascii();
+  bits /= 3;
+  for (Switch* sw : {&style.frameLeft, &style.frameRight, &style.frameTop, &style.topRule, &style.headerRule,
+                     &style.rowRules, &style.columnRules, &style.frameBottom, &style.bottomRule}) {
+    *sw = SwitchOf(bits);
+    bits /= 3;
+  }
+  return style;
+}
+
+void CheckLines(const std::vector<std::string>& lines, std::string_view input) {
+  if (lines.empty()) return;
+  const auto columns = [](const std::string& line) {
+    return textwidth::TextColumns(std::string_view(line).substr(0, line.size() - 1));
+  };
+  std::size_t width = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    Require(!line.empty() && line.back() == '\n', "a line does not end in a line feed", line);
+    Require(line.find('\n') == line.size() - 1, "a line holds a line feed before its end", line);
+    if (i == 0) width = columns(line);
+    if (columns(line) != width) {
+      std::string all;
+      for (const std::string& each : lines) all += each;
+      Require(false, "lines of one table measure different widths", all + "\ninput: " + std::string(input));
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::InputReader input(data, size);
+  const std::uint8_t flags = input.Byte();
+  const bool randomSettings = flags & 1;
+  const bool reportTitles = flags & 2;
+
+  LineCapture out;
+  table::TextTable grid(out);
+  if (!randomSettings) {
+    textwidth::detail::SetModes({});
+    UseTabSpan(8);
+    const std::vector<Row> rows = SplitRows(input.Rest());
+    static const std::vector<std::string_view> kTitles = {"币种",       "缩写",       "现汇买入价", "现钞买入价",
+                                                          "现汇卖出价", "现钞卖出价", "发布时间"};
+    grid.SetHeader(reportTitles ? kTitles : rows.front());
+    grid.ApplyStyle(table::TableStyle{.glyphs = table::GlyphSet::Ascii()});
+    table::TableSettings settings;
+    settings.body.alignment = Alignment::kLeft;
+    grid.ApplySettings(settings);
+    for (std::size_t r = reportTitles ? 0 : 1; r < rows.size(); ++r) grid.AppendRow(rows[r]);
+    grid.Render();
+    if (reportTitles) Require(out.lines.size() >= 3, "a table with a header has fewer than three lines", "");
+    CheckLines(out.lines, input.Rest());
+    return 0;
+  }
+
+  static const textwidth::detail::Modes kModes[] = {{false, false}, {true, false}, {true, true}};
+  const std::uint8_t environment = input.Byte();
+  const textwidth::detail::Modes modes = kModes[environment % 3];
+  textwidth::detail::SetModes(modes);
+  UseTabSpan(1 + (environment / 3) % 32);
+  const table::TableSettings settings = SettingsOf(input);
+  const table::TableStyle style = StyleOf(input, modes);
+  const std::uint8_t order = input.Byte();
+  const std::vector<Row> rows = SplitRows(input.Rest());
+
+  const bool header = order % 3 != 0;
+  const bool headerFirst = order % 3 == 1;
+  if (header && headerFirst) grid.SetHeader(rows.front());
+  // The default glyphs are box drawing, two columns wide where ambiguous characters are wide.
+  if ((order & 4) || (modes.wideAmbiguous && !modes.narrowBoxDrawing)) grid.ApplyStyle(style);
+  if (order & 8) grid.ApplySettings(settings);
+  if (header && !headerFirst) grid.SetHeader(rows.front());
+  for (std::size_t r = header ? 1 : 0; r < rows.size(); ++r) grid.AppendRow(rows[r]);
+  grid.Render();
+  CheckLines(out.lines, input.Rest());
+  return 0;
+}
