@@ -8,32 +8,98 @@
 #include <openssl/x509_vfy.h>
 
 #include <cstring>
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "rates/certificate_subject.h"
 
 namespace rates::detail {
 namespace {
 
+// The certificates of a bundle as DER bytes, found by the canonical hash of their subject.
+struct BundleIndex {
+  std::vector<std::string> certificates;
+  std::unordered_multimap<unsigned long, std::size_t> bySubjectHash;
+};
+
 std::shared_ptr<X509_STORE> NewStore() { return std::shared_ptr<X509_STORE>(X509_STORE_new(), X509_STORE_free); }
 
-// The DER bytes of `der` as one X.509 certificate, or null when they are not exactly one.
-X509* ParseCertificate(const unsigned char* der, long len) {
-  const unsigned char* p = der;
-  X509* cert = d2i_X509(nullptr, &p, len);
-  if (cert != nullptr && p != der + len) {  // trailing bytes after the certificate
+// The DER bytes as exactly one X.509 certificate, or null.
+X509* ParseCertificate(const std::string& der) {
+  const auto* start = reinterpret_cast<const unsigned char*>(der.data());
+  const unsigned char* p = start;
+  X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+  if (cert != nullptr && p != start + der.size()) {  // trailing bytes after the certificate
     X509_free(cert);
     return nullptr;
   }
   return cert;
 }
 
-}  // namespace
+bool SubjectHash(std::string_view encodedName, unsigned long& hash) {
+  const auto* p = reinterpret_cast<const unsigned char*>(encodedName.data());
+  X509_NAME* name = d2i_X509_NAME(nullptr, &p, static_cast<long>(encodedName.size()));
+  if (name == nullptr) return false;
+  int ok = 0;
+  hash = X509_NAME_hash_ex(name, nullptr, nullptr, &ok);
+  X509_NAME_free(name);
+  return ok == 1;
+}
 
-TrustStore::TrustStore() : store_(NewStore()) {}
+// Called by verification when it needs the certificates with a given subject and the store holds
+// none yet: parses the bundle's candidates and adds them to the store, as a directory lookup would.
+int LookUpBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name, X509_OBJECT* ret) {
+  if (type != X509_LU_X509) return 0;
+  const auto* index = static_cast<const BundleIndex*>(X509_LOOKUP_get_method_data(lookup));
+  X509_STORE* store = X509_LOOKUP_get_store(lookup);
+  int ok = 0;
+  const unsigned long hash = X509_NAME_hash_ex(name, nullptr, nullptr, &ok);
+  if (index == nullptr || store == nullptr || ok != 1) return 0;
 
-TrustStore TrustStore::FromPem(std::string_view pem) {
-  TrustStore trust;
-  std::set<std::string> seen;  // DER bytes of what was added
+  bool added = false;
+  const auto [first, last] = index->bySubjectHash.equal_range(hash);
+  for (auto it = first; it != last; ++it) {
+    X509* cert = ParseCertificate(index->certificates[it->second]);
+    if (cert == nullptr) continue;
+    if (X509_NAME_cmp(X509_get_subject_name(cert), name) == 0 && X509_STORE_add_cert(store, cert) == 1) added = true;
+    X509_free(cert);
+  }
+  ERR_clear_error();
+  if (!added) return 0;
+
+  // Hand back the store's own copy. X509_OBJECT_set1_X509 takes a reference that the caller never
+  // returns (it takes one more of its own), so that one is given back here, as the lookup interface
+  // asks; the store keeps the certificate alive.
+  int found = 0;
+  X509_STORE_lock(store);
+  X509_OBJECT* held = X509_OBJECT_retrieve_by_subject(X509_STORE_get0_objects(store), X509_LU_X509, name);
+  X509* cert = held != nullptr ? X509_OBJECT_get0_X509(held) : nullptr;
+  if (cert != nullptr && X509_OBJECT_set1_X509(ret, cert) == 1) {
+    X509_free(cert);
+    found = 1;
+  }
+  X509_STORE_unlock(store);
+  return found;
+}
+
+void FreeIndex(X509_LOOKUP* lookup) { delete static_cast<BundleIndex*>(X509_LOOKUP_get_method_data(lookup)); }
+
+X509_LOOKUP_METHOD* BundleLookup() {
+  static X509_LOOKUP_METHOD* const method = [] {
+    X509_LOOKUP_METHOD* m = X509_LOOKUP_meth_new("tesqual root bundle");
+    X509_LOOKUP_meth_set_get_by_subject(m, LookUpBySubject);
+    X509_LOOKUP_meth_set_free(m, FreeIndex);
+    return m;
+  }();
+  return method;
+}
+
+// The DER bytes of the usable CERTIFICATE blocks, each distinct one once, in bundle order.
+std::vector<std::string> CertificateBlocks(std::string_view pem) {
+  std::vector<std::string> out;
+  std::unordered_set<std::string> seen;
   BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
   for (;;) {
     char* type = nullptr;
@@ -51,15 +117,7 @@ TrustStore TrustStore::FromPem(std::string_view pem) {
     }
     if (std::strcmp(type, "CERTIFICATE") == 0 && header[0] == '\0') {
       std::string der(reinterpret_cast<const char*>(data), static_cast<std::size_t>(len));
-      if (seen.count(der) == 0) {
-        if (X509* cert = ParseCertificate(data, len)) {
-          if (X509_STORE_add_cert(trust.store_.get(), cert) == 1) {
-            seen.insert(std::move(der));
-            ++trust.count_;
-          }
-          X509_free(cert);
-        }
-      }
+      if (seen.insert(der).second) out.push_back(std::move(der));
     }
     OPENSSL_free(type);
     OPENSSL_free(header);
@@ -67,6 +125,32 @@ TrustStore TrustStore::FromPem(std::string_view pem) {
   }
   BIO_free(bio);
   ERR_clear_error();
+  return out;
+}
+
+}  // namespace
+
+TrustStore::TrustStore() : store_(NewStore()) {}
+
+TrustStore TrustStore::FromPem(std::string_view pem) {
+  auto index = std::make_unique<BundleIndex>();
+  for (std::string& der : CertificateBlocks(pem)) {
+    const auto subject = CertificateSubject(der);
+    unsigned long hash = 0;
+    if (!subject || !SubjectHash(*subject, hash)) continue;
+    index->bySubjectHash.emplace(hash, index->certificates.size());
+    index->certificates.push_back(std::move(der));
+  }
+  ERR_clear_error();
+
+  TrustStore trust;
+  trust.count_ = index->certificates.size();
+  X509_LOOKUP* lookup = X509_STORE_add_lookup(trust.store_.get(), BundleLookup());
+  if (lookup != nullptr && X509_LOOKUP_set_method_data(lookup, index.get()) == 1) {
+    index.release();  // freed with the lookup, when the store goes
+  } else {
+    trust.count_ = 0;
+  }
   return trust;
 }
 

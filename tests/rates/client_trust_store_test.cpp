@@ -1,5 +1,8 @@
 // Building the trust store from PEM text: which blocks count, and that nothing else is trusted.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <string>
 
@@ -53,6 +56,56 @@ TEST(TrustStore, UsableRootsAmongJunkAreTrusted) {
                              TestPki::Shared().root.certPem() + Block("PRIVATE KEY", "aGVsbG8=\n");
   testsupport::TlsTestServer server(TestPki::Shared().good, testsupport::InOrder({testsupport::JsonReply("{}")}));
   EXPECT_EQ(clienttest::ErrorText(rates::GetLatest(*clienttest::MakeClient(server.hostPort(), std::chrono::seconds(3), bundle))), "");
+}
+
+std::string DerSequence(const std::string& content) {
+  std::string out = "\x30";
+  if (content.size() < 128) {
+    out += static_cast<char>(content.size());
+  } else {
+    out += "\x82";
+    out += static_cast<char>(content.size() >> 8);
+    out += static_cast<char>(content.size() & 0xff);
+  }
+  return out + content;
+}
+
+std::string PemCertificateBlock(const std::string& der) {
+  std::string b64(4 * ((der.size() + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()),
+                                reinterpret_cast<const unsigned char*>(der.data()), static_cast<int>(der.size()));
+  b64.resize(static_cast<std::size_t>(n));
+  std::string lines;
+  for (std::size_t at = 0; at < b64.size(); at += 64) lines += b64.substr(at, 64) + "\n";
+  return Block("CERTIFICATE", lines);
+}
+
+// A block with the outline of a certificate and the test root's subject, but no certificate inside:
+// it is taken at start-up, since certificates are parsed only when asked for, yet never trusted.
+TEST(TrustStore, OutlineWithoutCertificateIsNeverTrusted) {
+  const std::string rootPem = TestPki::Shared().root.certPem();
+  BIO* bio = BIO_new_mem_buf(rootPem.data(), static_cast<int>(rootPem.size()));
+  X509* root = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  ASSERT_NE(root, nullptr);
+  unsigned char* name = nullptr;
+  const int nameLen = i2d_X509_NAME(X509_get_subject_name(root), &name);
+  const std::string subject(reinterpret_cast<const char*>(name), static_cast<std::size_t>(nameLen));
+  OPENSSL_free(name);
+  X509_free(root);
+
+  const std::string tbs = DerSequence(std::string("\x02\x01\x01", 3) + DerSequence("") + DerSequence("") + DerSequence("") + subject);
+  const std::string bundle = PemCertificateBlock(DerSequence(tbs));
+  EXPECT_EQ(TrustStore::FromPem(bundle).size(), 1u);
+
+  testsupport::TlsTestServer server(TestPki::Shared().good, testsupport::InOrder({testsupport::JsonReply("{}")}));
+  const std::string text =
+      clienttest::ErrorText(rates::GetLatest(*clienttest::MakeClient(server.hostPort(), std::chrono::seconds(3), bundle)));
+  EXPECT_NE(text.find("x509: certificate signed by unknown authority"), std::string::npos) << text;
+  // The real root after it is found all the same.
+  EXPECT_EQ(clienttest::ErrorText(rates::GetLatest(
+                *clienttest::MakeClient(server.hostPort(), std::chrono::seconds(3), bundle + TestPki::Shared().root.certPem()))),
+            "");
 }
 
 // The shipped roots do not include the tests' CA: a server it signed is refused.
