@@ -129,6 +129,27 @@ class EnvelopeDecoder {
     }
   }
 
+  struct ListShape {
+    std::size_t items = 0;
+    bool onlyRecords = true;  // every element an object or null
+  };
+
+  static ListShape LookAhead(JsonCursor ahead) {
+    ListShape shape;
+    if (ahead.Enter()) {
+      do {
+        const JsonKind kind = ahead.Kind();
+        if (kind != JsonKind::kObject && kind != JsonKind::kNull) {
+          shape.onlyRecords = false;  // the count no longer matters
+          return shape;
+        }
+        ahead.SkipValue();
+        ++shape.items;
+      } while (ahead.Next());
+    }
+    return shape;
+  }
+
   // A later list is decoded over the one already there: records at shared positions keep what the
   // later elements do not set, and the list takes the later length.
   void List(std::vector<GetLatestData>& list) {
@@ -143,8 +164,13 @@ class EnvelopeDecoder {
       return;
     }
     // Growing the list record by record would move every record several times over; its final
-    // length is known from one quick look ahead.
-    list.reserve(cursor_.CountItems());
+    // length is known from one quick look ahead, which also tells whether the list can succeed.
+    const ListShape shape = LookAhead(cursor_);
+    if (!shape.onlyRecords) {
+      FailingList();
+      return;
+    }
+    list.reserve(shape.items);
     std::size_t count = 0;
     if (cursor_.Enter()) {
       do {
@@ -154,6 +180,26 @@ class EnvelopeDecoder {
       } while (cursor_.Next());
     }
     list.resize(count);
+  }
+
+  // A list with an element of the wrong kind makes the whole decode fail, and the caller drops the
+  // envelope then, so none of its records is stored: a body full of small numbers costs no record
+  // memory. Its elements are still visited up to the first mismatch, so that a mismatch inside an
+  // earlier record stays the one reported.
+  void FailingList() {
+    if (firstMismatch_) {  // an earlier value has decided the result already
+      cursor_.SkipValue();
+      return;
+    }
+    if (!cursor_.Enter()) return;
+    GetLatestData scratch;
+    do {
+      if (firstMismatch_) {
+        cursor_.SkipValue();
+      } else {
+        Element(scratch);
+      }
+    } while (cursor_.Next());
   }
 
   void Element(GetLatestData& record) {

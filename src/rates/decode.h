@@ -8,7 +8,8 @@
 namespace rates {
 
 // Validates the whole body first; on a syntax error the envelope is left untouched. Otherwise fills
-// the envelope by key and returns the first type error in document order, if any.
+// the envelope by key and returns the first type error in document order, if any. After a type error
+// the envelope is only partly filled: a "data" list with an element of the wrong kind stores nothing.
 std::optional<Error> Decode(std::string_view body, GetLatestBody& envelope);
 
 }  // namespace rates

@@ -92,18 +92,6 @@ void JsonCursor::SkipValue() {
   SkipSpace();
 }
 
-std::size_t JsonCursor::CountItems() const {
-  JsonCursor ahead = *this;
-  std::size_t count = 0;
-  if (ahead.Enter()) {
-    do {
-      ahead.SkipValue();
-      ++count;
-    } while (ahead.Next());
-  }
-  return count;
-}
-
 void JsonCursor::SkipSpace() {
   while (p_ != end_ && IsSpace(*p_)) ++p_;
 }

@@ -1,7 +1,6 @@
 #pragma once
 // A reader over a body that has already passed ValidateJson: it steps from token to token without
 // checking the grammar again, and skips whole values without recursion.
-#include <cstddef>
 #include <string_view>
 
 namespace rates::detail {
@@ -30,8 +29,6 @@ class JsonCursor {
   std::string_view Scalar();
   // Steps past the value at the cursor, whatever it is.
   void SkipValue();
-  // At '[': the number of items in the array, without moving.
-  std::size_t CountItems() const;
 
  private:
   void SkipSpace();

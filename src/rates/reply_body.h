@@ -10,8 +10,10 @@
 
 namespace rates::detail {
 
-// No real rate reply comes near this; a larger one ends the read at once, compressed or not.
-inline constexpr std::size_t kMaxBodyBytes = 32u << 20;
+// A real reply is about 6 KB for 27 currencies. The bound holds for the bytes on the wire and again
+// after decompression; a larger body ends the read at once. It also bounds what decoding and the
+// table may cost: every list element becomes a record of a few hundred bytes.
+inline constexpr std::size_t kMaxBodyBytes = 1u << 20;
 
 std::string BodyTooLargeText(std::size_t limit);
 

@@ -122,17 +122,35 @@ TEST(ClientFailure, NonZeroCodeShowsTheWholeBody) {
 TEST(ClientFailure, AnnouncedOversizedBodyEndsAtOnce) {
   const auto started = std::chrono::steady_clock::now();
   const Result r = Fetch(Reply{}.Send(ReplyHead(200, {{"Content-Length", "1073741824"}})).Wait(10s), 8s);
-  EXPECT_EQ(r.text(), "reply body exceeds 33554432 bytes");
+  EXPECT_EQ(r.text(), "reply body exceeds 1048576 bytes");
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
+// A JSON reply of exactly `size` bytes: code 0 and a message of spaces.
+std::string PaddedReply(std::size_t size) {
+  const std::string frame = R"({"code":0,"message":""})";
+  std::string body = frame;
+  body.insert(body.size() - 2, size - frame.size(), ' ');
+  return body;
+}
+
+TEST(ClientFailure, BodyBoundHoldsToTheByte) {
+  const std::size_t bound = rates::detail::kMaxBodyBytes;
+  ASSERT_EQ(bound, 1u << 20);
+  EXPECT_EQ(Fetch(HttpReply(200, {}, PaddedReply(bound))).text(), "");
+  EXPECT_EQ(Fetch(HttpReply(200, {}, PaddedReply(bound + 1))).text(), "reply body exceeds 1048576 bytes");
+  EXPECT_EQ(Fetch(HttpReply(200, {{"Transfer-Encoding", "chunked"}}, testsupport::Chunked({PaddedReply(bound)}))).text(), "");
+  EXPECT_EQ(Fetch(HttpReply(200, {{"Transfer-Encoding", "chunked"}}, testsupport::Chunked({PaddedReply(bound + 1)}))).text(),
+            "reply body exceeds 1048576 bytes");
 }
 
 TEST(ClientFailure, UnannouncedOversizedBodyStopsAtTheBound) {
   Reply reply;
   reply.Send(ReplyHead(200, {{"Transfer-Encoding", "chunked"}}));
-  const std::string chunk = testsupport::Chunked({std::string(1 << 20, ' ')}, false);
-  for (std::size_t sent = 0; sent <= rates::detail::kMaxBodyBytes; sent += 1 << 20) reply.Send(chunk);
+  const std::string chunk = testsupport::Chunked({std::string(64 << 10, ' ')}, false);
+  for (std::size_t sent = 0; sent <= 4 * rates::detail::kMaxBodyBytes; sent += 64 << 10) reply.Send(chunk);
   reply.Wait(10s);
-  EXPECT_EQ(Fetch(std::move(reply), 8s).text(), "reply body exceeds 33554432 bytes");
+  EXPECT_EQ(Fetch(std::move(reply), 8s).text(), "reply body exceeds 1048576 bytes");
 }
 
 TEST(ClientFailure, ProxyVariablesAreIgnored) {

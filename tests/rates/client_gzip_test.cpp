@@ -177,8 +177,12 @@ TEST(ClientGzip, OtherCodingsAreHandedOverUndecoded) {
 }
 
 TEST(ClientGzip, GzipBombStopsAtTheBound) {
-  const std::string bomb = Gzip(std::string(rates::detail::kMaxBodyBytes + (1 << 20), ' '));
-  EXPECT_EQ(FetchGzip("gzip", bomb), "reply body exceeds 33554432 bytes after decompression");
+  const std::string bomb = Gzip(std::string(rates::detail::kMaxBodyBytes + 1, ' '));
+  EXPECT_EQ(FetchGzip("gzip", bomb), "reply body exceeds 1048576 bytes after decompression");
+  // A body that grows to exactly the bound is whole: code 0 and a message of spaces.
+  std::string atTheBound = R"({"code":0,"message":""})";
+  atTheBound.insert(atTheBound.size() - 2, rates::detail::kMaxBodyBytes - atTheBound.size(), ' ');
+  EXPECT_EQ(FetchGzip("gzip", Gzip(atTheBound)), "");
 }
 
 }  // namespace

@@ -98,7 +98,12 @@ INSTANTIATE_TEST_SUITE_P(FirstMismatch, DecodeTypeError, ::testing::Values(
     TypeCase{R"({"code":"x","message":1,"data":2})", "json: cannot unmarshal string into field GetLatestBody.code of type int64"},
     TypeCase{R"({"data":[{"cashSell":1}],"code":"x"})", "json: cannot unmarshal number into field GetLatestData.data.cashSell of type string"},
     TypeCase{R"({"data":[{"cashBuy":"1"},{"cashBuy":[],"cashSell":1}]})", "json: cannot unmarshal array into field GetLatestData.data.cashBuy of type string"},
-    TypeCase{R"({"other":{"code":"x"},"code":1.0,"message":2})", "json: cannot unmarshal number 1.0 into field GetLatestBody.code of type int64"}));
+    TypeCase{R"({"other":{"code":"x"},"code":1.0,"message":2})", "json: cannot unmarshal number 1.0 into field GetLatestBody.code of type int64"},
+    // Lists holding an element of the wrong kind, where a mismatch comes before, inside or after it.
+    TypeCase{R"({"code":"x","data":[1]})", "json: cannot unmarshal string into field GetLatestBody.code of type int64"},
+    TypeCase{R"({"data":[null,{"cashSell":1},"x",{"cashBuy":2}]})", "json: cannot unmarshal number into field GetLatestData.data.cashSell of type string"},
+    TypeCase{R"({"data":[{"cashSell":"1"},true,{"cashBuy":2},[]]})", "json: cannot unmarshal bool into field GetLatestBody.data of type GetLatestData"},
+    TypeCase{R"({"data":[{},"x"],"code":"y"})", "json: cannot unmarshal string into field GetLatestBody.data of type GetLatestData"}));
 
 TEST(DecodeCode, IntegerLiteralsWithinRange) {
   const std::pair<std::string, std::int64_t> cases[] = {
@@ -146,7 +151,7 @@ TEST(DecodeData, EmptyArrayAndNullElements) {
 
 TEST(DecodeMismatch, DecodingGoesOnToTheEnd) {
   const Outcome outcome = DecodeBody(
-      R"({"code":"0","data":[[{"cashBuy":"9"}],{"cashBuy":"1","cashSell":2,"publishDate":"2024-01-02"}],"message":"after"})");
+      R"({"code":"0","data":[null,{"cashBuy":"1","cashSell":2,"publishDate":"2024-01-02"}],"message":"after"})");
   EXPECT_EQ(outcome.error, "json: cannot unmarshal string into field GetLatestBody.code of type int64");
   EXPECT_EQ(outcome.envelope.Code, 0);
   EXPECT_EQ(outcome.envelope.Message, "after");
@@ -155,6 +160,24 @@ TEST(DecodeMismatch, DecodingGoesOnToTheEnd) {
   EXPECT_EQ(outcome.envelope.Data[1].CashBuy, "1");
   EXPECT_EQ(outcome.envelope.Data[1].CashSell, "");
   EXPECT_EQ(outcome.envelope.Data[1].PublishDate, "2024-01-02");
+}
+
+// A list with an element that is neither an object nor null fails whatever else it holds, so none of
+// its records is stored; the error is still the first mismatch in document order, and decoding goes
+// on after the list.
+TEST(DecodeMismatch, ListWithAnElementOfTheWrongKindStoresNothing) {
+  const Outcome outcome = DecodeBody(
+      R"({"data":[{"cashBuy":"9"}],"data":[{"cashBuy":"1"},[{"cashBuy":"2"}],{"cashBuy":"3"}],"message":"after"})");
+  EXPECT_EQ(outcome.error, "json: cannot unmarshal array into field GetLatestBody.data of type GetLatestData");
+  EXPECT_EQ(outcome.envelope.Message, "after");
+  ASSERT_EQ(outcome.envelope.Data.size(), 1u);  // the earlier list, untouched
+  EXPECT_EQ(outcome.envelope.Data[0].CashBuy, "9");
+
+  std::string numbers = R"({"data":[)";
+  for (int i = 0; i < 100000; ++i) numbers += i ? ",0" : "0";
+  const Outcome many = DecodeBody(numbers + "]}");
+  EXPECT_EQ(many.error, "json: cannot unmarshal number into field GetLatestBody.data of type GetLatestData");
+  EXPECT_TRUE(many.envelope.Data.empty());
 }
 
 TEST(DecodeMismatch, KeepsTheValueAlreadyStored) {
