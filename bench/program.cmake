@@ -1,0 +1,57 @@
+# Whole-process measurements (bench/run): a build of the program that trusts the shipped roots plus a
+# CA made at build time and is aimed at a loopback port, the bare baseline for the author screen, the
+# library-loading floors, and the helper that times runs of a command.
+set(TESQUAL_BENCH_PORT 18445 CACHE STRING "Loopback port of the local rate service in the whole-run benchmark")
+
+# Round-robin runs of several commands, with CPU time and peak memory from wait4().
+add_executable(tesqual_process_stats ${CMAKE_CURRENT_LIST_DIR}/process_stats.cpp)
+
+# Prints the same six lines as the author screen of the program below, and nothing else.
+add_executable(tesqual_author_baseline ${CMAKE_CURRENT_LIST_DIR}/author_baseline.cpp)
+target_compile_definitions(tesqual_author_baseline PRIVATE
+  "AUTHOR_WEBSITE=\"${TESQUAL_AUTHOR_WEBSITE}\""
+  "AUTHOR_IM=\"${TESQUAL_AUTHOR_IM}\""
+  "AUTHOR_EMAIL=\"${TESQUAL_AUTHOR_EMAIL}\"")
+
+# The same one-line program linked against OpenSSL and zlib, and against libcurl besides: the cost of
+# loading each set of libraries before any work is done.
+add_executable(tesqual_floor_openssl ${CMAKE_CURRENT_LIST_DIR}/link_floor.cpp)
+target_compile_definitions(tesqual_floor_openssl PRIVATE FLOOR_OPENSSL)
+target_link_libraries(tesqual_floor_openssl PRIVATE OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB)
+add_executable(tesqual_floor_curl ${CMAKE_CURRENT_LIST_DIR}/link_floor.cpp)
+target_compile_definitions(tesqual_floor_curl PRIVATE FLOOR_CURL)
+target_link_libraries(tesqual_floor_curl PRIVATE CURL::libcurl OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB)
+
+# The local rate service lives with the tests' support code.
+if(TARGET tesqual_test_rate_server)
+  set(bench_pki "${CMAKE_CURRENT_BINARY_DIR}/bench-pki")
+  set(bench_bundle "${CMAKE_CURRENT_BINARY_DIR}/bench-root-bundle.pem")
+  add_custom_command(
+    OUTPUT "${bench_pki}/ca.pem" "${bench_pki}/server-chain.pem" "${bench_pki}/server-key.pem"
+    COMMAND tesqual_test_rate_server --make-certs "${bench_pki}"
+    DEPENDS tesqual_test_rate_server
+    COMMENT "Making the benchmark certificates"
+    VERBATIM)
+  # The shipped roots first and the local CA last, so that setting up trust costs at least as much
+  # as in the shipped program.
+  add_custom_command(
+    OUTPUT "${bench_bundle}"
+    COMMAND sh -c "cat \"$1\" \"$2\" > \"$3\"" sh "${TESQUAL_ROOT_BUNDLE}" "${bench_pki}/ca.pem" "${bench_bundle}"
+    DEPENDS "${TESQUAL_ROOT_BUNDLE}" "${bench_pki}/ca.pem"
+    COMMENT "Joining the shipped roots and the benchmark CA"
+    VERBATIM)
+  add_custom_target(tesqual_bench_pki
+    DEPENDS "${bench_bundle}" "${bench_pki}/server-chain.pem" "${bench_pki}/server-key.pem")
+  tesqual_embed_bundle(tesqual_certs_bench "${bench_bundle}")
+
+  tesqual_add_program(tesqual_bench
+    HOST "localhost:${TESQUAL_BENCH_PORT}"
+    ORIGIN "${TESQUAL_BANK_SITE_ORIGIN}"
+    BUNDLE_LIBRARY tesqual_certs_bench
+    WEBSITE "${TESQUAL_AUTHOR_WEBSITE}"
+    IM "${TESQUAL_AUTHOR_IM}"
+    EMAIL "${TESQUAL_AUTHOR_EMAIL}")
+  add_dependencies(tesqual_bench tesqual_bench_pki)
+else()
+  message(STATUS "bench: tesqual_bench needs the local rate service of the tests (TESQUAL_BUILD_TESTS=ON)")
+endif()
