@@ -125,8 +125,8 @@ void CheckLines(const std::vector<std::string>& lines, std::string_view input) {
     if (i == 0) width = columns(line);
     if (columns(line) != width) {
       std::string all;
-      for (const std::string& each : lines) all += each;
-      Require(false, "lines of one table measure different widths", all + "\ninput: " + std::string(input));
+      for (const std::string& each : lines) all += std::to_string(columns(each)) + ": " + each;
+      Require(false, "lines of one table measure different widths", all + "input: " + std::string(input));
     }
   }
 }
