@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/options.h"
-#include "app/quote.h"
 #include "fuzz_support.h"
+#include "text/quote.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ std::optional<std::string> Unquote(std::string_view quoted) {
 }
 
 void CheckQuoted(std::string_view value) {
-  const std::string quoted = app::QuoteText(value);
+  const std::string quoted = text::QuoteText(value);
   const std::optional<std::string> back = Unquote(quoted);
   Require(back.has_value(), "a quoted text is not double-quoted, printable, valid UTF-8 with known escapes",
           quoted);

@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "app/quote.h"
+#include "text/quote.h"
 
 namespace app {
 namespace {
@@ -55,7 +55,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
     }
     const auto flag = ParseBoolean(*value);
     if (!flag) {
-      return Error("invalid boolean value " + QuoteText(*value) + " for -" + std::string(name) + ": parse error");
+      return Error("invalid boolean value " + text::QuoteText(*value) + " for -" + std::string(name) + ": parse error");
     }
     parsed.authorFlag = *flag;  // a later occurrence overrides an earlier one
   }

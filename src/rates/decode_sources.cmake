@@ -9,3 +9,4 @@ add_library(tesqual_rates_decode STATIC
   ${CMAKE_CURRENT_LIST_DIR}/json_validate.cpp
 )
 target_include_directories(tesqual_rates_decode PUBLIC "${PROJECT_SOURCE_DIR}/src")
+target_link_libraries(tesqual_rates_decode PRIVATE tesqual_text)

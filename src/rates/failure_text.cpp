@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "rates/quoted_text.h"
+#include "text/quote.h"
 
 namespace rates::detail {
 namespace {
@@ -143,8 +143,8 @@ std::string VerifyFaultText(const TlsFacts& tls) {
   for (const auto& fault : tls.faults) {
     if (IsTimeFault(fault.error)) {
       return "x509: certificate signed by unknown authority (possibly because of " +
-             Quoted(TimeFaultText(tls, fault)) + " while trying to verify candidate authority certificate " +
-             Quoted(fault.subjectName) + ")";
+             text::QuoteText(TimeFaultText(tls, fault)) +
+             " while trying to verify candidate authority certificate " + text::QuoteText(fault.subjectName) + ")";
     }
   }
   return "x509: " + std::string(X509_verify_cert_error_string(tls.faults.front().error));
@@ -194,7 +194,7 @@ std::string FailureCause(const TransferFacts& facts) {
     case CURLE_UNSUPPORTED_PROTOCOL:
       // For http and https libcurl says this of a status line it cannot use.
       if (facts.scheme == "http" || facts.scheme == "https") return "malformed HTTP response: " + LowerFirst(facts.curlMessage);
-      return "unsupported protocol scheme " + Quoted(facts.scheme);
+      return "unsupported protocol scheme " + text::QuoteText(facts.scheme);
     case CURLE_GOT_NOTHING:
       return EofText(facts);
     case CURLE_PARTIAL_FILE:
@@ -224,7 +224,7 @@ std::string FailureCause(const TransferFacts& facts) {
 std::string SendErrorText(std::string_view method, std::string_view url, std::string_view cause) {
   std::string op(method.substr(0, 1));
   for (char c : method.substr(op.size())) op += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return op + " " + Quoted(url) + ": " + std::string(cause);
+  return op + " " + text::QuoteText(url) + ": " + std::string(cause);
 }
 
 std::string HeadersTimeoutCause() {
@@ -237,6 +237,8 @@ std::string UrlFaultText(int code) {
   return text;
 }
 
-std::string MalformedReplyCause(std::string_view line) { return "malformed HTTP response " + Quoted(line); }
+std::string MalformedReplyCause(std::string_view line) {
+  return "malformed HTTP response " + text::QuoteText(line);
+}
 
 }  // namespace rates::detail

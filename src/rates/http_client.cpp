@@ -1,7 +1,7 @@
 #include "rates/http_client.h"
 
 #include "rates/failure_text.h"
-#include "rates/quoted_text.h"
+#include "text/quote.h"
 
 namespace rates::detail {
 namespace {
@@ -30,7 +30,7 @@ std::variant<HttpResponse, Error> Send(const HttpRequest& request, const TrustSt
 
   for (int replies = 1;; ++replies) {
     if (url.scheme != "https" && url.scheme != "http") {
-      return fail(url.text, "unsupported protocol scheme " + Quoted(url.scheme));
+      return fail(url.text, "unsupported protocol scheme " + text::QuoteText(url.scheme));
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return fail(url.text, HeadersTimeoutCause());

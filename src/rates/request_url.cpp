@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "rates/failure_text.h"
-#include "rates/quoted_text.h"
+#include "text/quote.h"
 
 namespace rates::detail {
 namespace {
@@ -50,7 +50,9 @@ std::variant<RequestUrl, std::string> ParseRequestUrl(std::string_view url) {
   const CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), kParseFlags);
   std::variant<RequestUrl, std::string> parsed =
       rc == CURLUE_OK ? Describe(handle.get(), text) : std::variant<RequestUrl, std::string>(UrlFaultText(rc));
-  if (auto* reason = std::get_if<std::string>(&parsed)) return "parse " + Quoted(text) + ": " + *reason;
+  if (auto* reason = std::get_if<std::string>(&parsed)) {
+    return "parse " + text::QuoteText(text) + ": " + *reason;
+  }
   return parsed;
 }
 
@@ -63,7 +65,7 @@ std::variant<RequestUrl, std::string> ResolveLocation(const RequestUrl& base, st
                                                        ? Describe(handle.get(), Part(handle.get(), CURLUPART_URL))
                                                        : std::variant<RequestUrl, std::string>(UrlFaultText(rc));
   if (auto* reason = std::get_if<std::string>(&resolved)) {
-    return "failed to parse Location header " + Quoted(loc) + ": " + *reason;
+    return "failed to parse Location header " + text::QuoteText(loc) + ": " + *reason;
   }
   return resolved;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "table/detail/utf8.h"
+#include "text/utf8.h"
 #include "textwidth/textwidth.h"
 
 namespace table::detail {
@@ -21,7 +21,7 @@ bool MeasuresAlike(std::string_view text) {
     if (byte < 0x20 || byte == 0x7F) return false;
     if (byte >= 0x80) ascii = false;
   }
-  return ascii || IsValidUtf8(text);
+  return ascii || text::IsValidUtf8(text);
 }
 
 std::size_t Repeat(std::string& out, std::string_view unit, long long count) {

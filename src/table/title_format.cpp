@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "table/detail/trim.h"
-#include "table/detail/utf8.h"
 #include "table/letter_case.h"
+#include "text/utf8.h"
 
 namespace table::detail {
 
@@ -18,8 +18,8 @@ std::u32string Decode(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
-    const DecodedChar decoded = DecodeAt(text, pos);
-    out += decoded.value;
+    const text::Decoded decoded = text::DecodeAt(text, pos);
+    out += decoded.codePoint;
     pos += decoded.length;
   }
   return out;
@@ -91,7 +91,7 @@ std::u32string StripWhiteSpace(const std::u32string& text) {
 
 std::string FormatTitle(std::string_view text) {
   std::vector<Run> runs;
-  if (IsValidUtf8(text)) {
+  if (text::IsValidUtf8(text)) {
     runs = CutIntoRuns(Decode(text));
     HandOverCapitals(runs);
     std::erase_if(runs, [](const Run& run) { return run.empty() || IsDroppable(run); });
@@ -110,7 +110,7 @@ std::string FormatTitle(std::string_view text) {
 
   std::string out;
   out.reserve(text.size() + runs.size());
-  for (const char32_t c : result) AppendUtf8(out, SimpleUpper(c));
+  for (const char32_t c : result) text::AppendUtf8(out, SimpleUpper(c));
   return out;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "table/detail/utf8.h"
+#include "text/utf8.h"
 
 namespace table::detail {
 
@@ -26,16 +26,16 @@ bool Strips(TrimKind kind, char32_t cp) {
 std::string_view Trim(std::string_view text, TrimKind kind) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const DecodedChar decoded = DecodeAt(text, pos);
-    if (!decoded.valid || !Strips(kind, decoded.value)) break;
+    const text::Decoded decoded = text::DecodeAt(text, pos);
+    if (!decoded.Valid() || !Strips(kind, decoded.codePoint)) break;
     pos += decoded.length;
   }
   const std::size_t begin = pos;
   std::size_t end = begin;
   while (pos < text.size()) {
-    const DecodedChar decoded = DecodeAt(text, pos);
+    const text::Decoded decoded = text::DecodeAt(text, pos);
     pos += decoded.length;
-    if (!decoded.valid || !Strips(kind, decoded.value)) end = pos;
+    if (!decoded.Valid() || !Strips(kind, decoded.codePoint)) end = pos;
   }
   return text.substr(begin, end - begin);
 }

@@ -1,6 +1,6 @@
 // CutToWidth: shortening a text to a number of columns, escape sequences kept whole.
+#include "text/utf8.h"
 #include "textwidth/detail/measure.h"
-#include "textwidth/detail/utf8.h"
 #include "textwidth/textwidth.h"
 
 namespace textwidth {
@@ -32,7 +32,7 @@ class PendingSequence {
   bool Opens(char32_t cp) const { return count_ != 1 || cp == U'[' || cp == U']'; }
   // Takes the next code point; true when it completes the sequence.
   bool Take(char32_t cp) {
-    detail::AppendUtf8(bytes_, cp);
+    text::AppendUtf8(bytes_, cp);
     ++count_;
     bool complete = false;
     if (count_ == 2) {
@@ -74,7 +74,7 @@ Walk WalkWithin(std::string_view text, std::size_t budget) {
   PendingSequence pending;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const detail::Decoded decoded = detail::DecodeAt(text, pos);
+    const text::Decoded decoded = text::DecodeAt(text, pos);
     const char32_t cp = decoded.codePoint;
     if (cp == kEsc && !pending.IsCommand()) {
       pending.Start();  // an unfinished sequence before it is dropped
@@ -95,7 +95,7 @@ Walk WalkWithin(std::string_view text, std::size_t budget) {
     }
     const std::size_t columns = detail::CodePointColumns(cp, wide, narrowBox);
     if (budget == 0 || walk.copiedColumns + columns > budget) return walk;
-    detail::AppendUtf8(walk.out, cp);
+    text::AppendUtf8(walk.out, cp);
     walk.copiedColumns += columns;
     pos += decoded.length;
   }

@@ -2,14 +2,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/utf8.h"
 #include "textwidth/detail/measure.h"
-#include "textwidth/detail/utf8.h"
 #include "textwidth/detail/width_memo.h"
 #include "textwidth/textwidth.h"
 
 namespace textwidth {
 namespace detail {
 namespace {
+
+using text::Decoded;
+using text::DecodeAt;
 
 constexpr std::size_t kMemoCapacity = 8192;
 // Below this many bytes measuring again costs less than a memo lookup (hash, lock, list update): the

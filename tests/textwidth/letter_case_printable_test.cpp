@@ -1,8 +1,8 @@
 // The generated letter-case and printable tables on characters whose answers are well known.
 #include <gtest/gtest.h>
 
-#include "app/printable.h"
 #include "table/letter_case.h"
+#include "text/detail/printable.h"
 
 namespace {
 
@@ -53,11 +53,11 @@ TEST(LetterCaseTables, UpperCasesOneToOne) {
 TEST(PrintableTable, AcceptsGraphicCharactersAndTheSpaceOnly) {
   for (char32_t cp :
        {U'a', U' ', U'~', U'\u4e2d', U'\u0301', U'\u20ac', U'\ufffd', U'\U0001F600', U'\u00e9'}) {
-    EXPECT_TRUE(app::detail::IsPrintable(cp)) << static_cast<unsigned>(cp);
+    EXPECT_TRUE(text::detail::IsPrintable(cp)) << static_cast<unsigned>(cp);
   }
   for (char32_t cp : {U'\t', U'\n', char32_t{0x7F}, U'\u0085', U'\u00a0', U'\u2028', U'\u200b', U'\u3000',
                       U'\ue000', char32_t{0xD800}, U'\u0378', U'\U0010FFFF'}) {
-    EXPECT_FALSE(app::detail::IsPrintable(cp)) << static_cast<unsigned>(cp);
+    EXPECT_FALSE(text::detail::IsPrintable(cp)) << static_cast<unsigned>(cp);
   }
 }
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <system_error>
 
+#include "text/utf8.h"
 #include "textwidth/detail/environment.h"
 #include "textwidth/detail/modes.h"
 #include "textwidth/detail/tab_span.h"
-#include "textwidth/detail/utf8.h"
 
 namespace textwidth::testing {
 
@@ -46,7 +46,7 @@ class ScopedTabSpan {
 
 inline std::string Utf8(std::u32string_view codePoints) {
   std::string out;
-  for (char32_t cp : codePoints) detail::AppendUtf8(out, cp);
+  for (char32_t cp : codePoints) text::AppendUtf8(out, cp);
   return out;
 }
 

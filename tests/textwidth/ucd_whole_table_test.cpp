@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/printable.h"
 #include "table/letter_case.h"
+#include "text/detail/printable.h"
 #include "textwidth/detail/measure.h"
 #include "textwidth_test_support.h"
 #include "ucd_inputs.h"
@@ -117,7 +117,7 @@ TEST(UnicodeTables, LetterClassesUpperCaseAndPrintableMatchTheData) {
     if (table::detail::SimpleUpper(cp) != upper[cp]) report(cp, "upper case");
     const bool printable =
         cp == 0x20 || std::string_view("LMNPS").find(category.at(0)) != std::string_view::npos;
-    if (app::detail::IsPrintable(cp) != printable) report(cp, "printable");
+    if (text::detail::IsPrintable(cp) != printable) report(cp, "printable");
   }
   EXPECT_EQ(mismatches, 0u);
 }

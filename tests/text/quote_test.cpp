@@ -1,8 +1,9 @@
+// Quoting texts for messages: what stays as it is and what is escaped, and how.
 #include <gtest/gtest.h>
 
-#include "app/quote.h"
+#include "text/quote.h"
 
-namespace app {
+namespace text {
 namespace {
 
 TEST(QuoteTextTest, EscapesWhatWouldNotShowPlainly) {
@@ -32,4 +33,4 @@ TEST(QuoteTextTest, EscapesWhatWouldNotShowPlainly) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace text

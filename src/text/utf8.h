@@ -1,20 +1,24 @@
 #pragma once
-// UTF-8 decoding as the width measure sees it: one U+FFFD for every byte that begins no valid sequence.
+// Strict UTF-8, decoded one code point at a time: the only decoder every text-handling module uses.
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace textwidth::detail {
+namespace text {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
 struct Decoded {
-  char32_t codePoint;
-  std::size_t length;  // bytes consumed, 1 to 4
+  char32_t codePoint;  // U+FFFD when the byte at the position starts no valid sequence
+  std::size_t length;  // bytes consumed: the sequence, or 1 for an invalid byte
+
+  // False for a byte that starts no valid sequence (a real U+FFFD takes three bytes).
+  constexpr bool Valid() const { return length != 1 || codePoint != kReplacement; }
 };
 
 // Decodes the code point starting at text[pos] (pos < text.size()). Overlong forms, surrogates,
-// values above U+10FFFF and truncated sequences are invalid and consume a single byte.
+// values above U+10FFFF and truncated sequences are invalid and consume a single byte. Inline, as
+// the width measure calls it once per character.
 inline Decoded DecodeAt(std::string_view text, std::size_t pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
   const auto continuation = [&](std::size_t i) { return pos + i < text.size() && (byte(i) & 0xC0) == 0x80; };
@@ -37,6 +41,19 @@ inline Decoded DecodeAt(std::string_view text, std::size_t pos) {
   return {kReplacement, 1};
 }
 
+inline bool IsValidUtf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const Decoded decoded = DecodeAt(text, pos);
+    if (!decoded.Valid()) return false;
+    pos += decoded.length;
+  }
+  return true;
+}
+
 // Appends the UTF-8 form of a valid code point.
 inline void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -56,4 +73,4 @@ inline void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-}  // namespace textwidth::detail
+}  // namespace text

@@ -3,10 +3,11 @@
 #include <string>
 #include <string_view>
 
-namespace app {
+namespace text {
 
 // Backslash before '"' and '\'; \a \b \f \n \r \t \v; other controls and invalid UTF-8 bytes as \xNN;
-// other non-printable characters as \uNNNN or \UNNNNNNNN. Printable characters stay as they are.
+// other non-printable characters as \uNNNN or \UNNNNNNNN. Printable characters (letters, marks,
+// numbers, punctuation and symbols of Unicode 15.1, and the ASCII space) stay as they are.
 std::string QuoteText(std::string_view text);
 
-}  // namespace app
+}  // namespace text
