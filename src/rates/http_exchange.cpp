@@ -19,6 +19,13 @@ namespace {
 
 constexpr std::size_t kMaxFirstLine = 4096;
 
+// A real reply head is well under 2 KB. libcurl refuses a header line over 100 KB and a head over
+// 300 KB by itself, but names neither (its codes read as "out of memory" and a broken connection),
+// and every line kept costs far more than its bytes; this bound comes first and says what happened.
+constexpr std::size_t kMaxHeadBytes = 64u << 10;
+
+std::string HeadTooLargeText() { return "reply headers exceed " + std::to_string(kMaxHeadBytes) + " bytes"; }
+
 bool IsRedirectStatus(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -65,6 +72,7 @@ struct Transfer {
   std::optional<std::string> ownError;  // a read error raised by our own callbacks
   std::optional<std::string> failure;   // a fault of the reply head found by our own callbacks
   bool expectStatusLine = true;
+  std::size_t headBytes = 0;            // of every head so far, interim replies included
   std::string firstLine;                // the start of a reply that is not HTTP
   std::string remoteAddress;
 
@@ -98,6 +106,11 @@ struct Transfer {
 
   bool HeaderLine(std::string_view line) {
     if (headersComplete) return true;  // trailers of a chunked body: not used
+    headBytes += line.size();
+    if (headBytes > kMaxHeadBytes) {
+      failure = HeadTooLargeText();
+      return false;
+    }
     if (expectStatusLine) {
       expectStatusLine = false;
       statusLineSeen = true;
@@ -177,6 +190,12 @@ std::string InfoAddress(CURL* curl, CURLINFO ipInfo, CURLINFO portInfo) {
   curl_easy_getinfo(curl, portInfo, &port);
   const std::string host = std::string(ip).find(':') != std::string::npos ? "[" + std::string(ip) + "]" : ip;
   return host + ":" + std::to_string(port);
+}
+
+// The connection was set up and the request was on its way.
+bool RequestWasSent(CURL* curl) {
+  curl_off_t pretransfer = 0;
+  return curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK && pretransfer > 0;
 }
 
 void InitLibcurlOnce() {
@@ -293,6 +312,9 @@ ExchangeResult HttpExchange::Perform(const ExchangeRequest& request) {
     result.kind = ExchangeResult::Kind::Failed;
     if (transfer.failure) {
       result.failure = std::move(*transfer.failure);
+    } else if (rc == CURLE_OUT_OF_MEMORY && RequestWasSent(c)) {
+      // While the head arrives this is libcurl refusing a line longer than it buffers (100 KB).
+      result.failure = HeadTooLargeText();
     } else if (rc == CURLE_OK) {
       // The connection ended inside the reply head (or its first line) without libcurl objecting.
       result.failure = transfer.statusLineSeen || !transfer.firstLine.empty() ? "unexpected EOF" : "EOF";

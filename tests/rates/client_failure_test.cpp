@@ -153,6 +153,25 @@ TEST(ClientFailure, UnannouncedOversizedBodyStopsAtTheBound) {
   EXPECT_EQ(Fetch(std::move(reply), 8s).text(), "reply body exceeds 1048576 bytes");
 }
 
+TEST(ClientFailure, ReplyHeadIsBounded) {
+  const std::string tooLarge = "reply headers exceed 65536 bytes";
+  std::string lines;  // many small lines, as fast as the client reads them
+  while (lines.size() <= 64u << 10) lines += "A:\r\n";
+  const Result flood = Fetch(Reply{}.Send("HTTP/1.1 200 OK\r\n" + lines).Wait(10s), 8s);
+  EXPECT_EQ(flood.text(), flood.wrapped(tooLarge));
+  // One line that never ends, longer than the client buffers.
+  const Result giant = Fetch(Reply{}.Send("HTTP/1.1 200 OK\r\nX-Giant: " + std::string(1 << 20, 'g')).Wait(10s), 8s);
+  EXPECT_EQ(giant.text(), giant.wrapped(tooLarge));
+  // Interim replies count as well: an endless series of them is no way around the bound.
+  std::string interim;
+  while (interim.size() <= 64u << 10) interim += "HTTP/1.1 100 Continue\r\n\r\n";
+  const Result endless = Fetch(Reply{}.Send(interim).Wait(10s), 8s);
+  EXPECT_EQ(endless.text(), endless.wrapped(tooLarge));
+  // A head just under the bound is fine.
+  std::string padding(60u << 10, 'p');
+  EXPECT_EQ(Fetch(HttpReply(200, {{"X-Padding", padding}}, "{}")).text(), "");
+}
+
 TEST(ClientFailure, ProxyVariablesAreIgnored) {
   const std::string dead = "http://127.0.0.1:" + std::to_string(ClosedPort());
   const char* names[] = {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};

@@ -13,6 +13,7 @@ struct ProcessResult {
   int exitCode = -1;  // when the process exited
   int signal = 0;     // when a signal ended it
   bool timedOut = false;
+  long maxRssKiB = 0;  // the child's peak resident set in KiB, as wait4 reports it (ru_maxrss)
 };
 
 struct ProcessOptions {

@@ -3,7 +3,9 @@
 //
 //   tesqual_test_rate_server --make-certs DIR
 //       writes DIR/ca.pem (a fresh test root), DIR/server-chain.pem and DIR/server-key.pem (a server
-//       certificate for localhost and 127.0.0.1 issued by it), then exits.
+//       certificate for localhost and 127.0.0.1 issued by it), and DIR/chain50-chain.pem and
+//       DIR/chain50-key.pem (the same kind of server certificate, issued through a chain of 50
+//       intermediate CAs below that root, all sent by the server), then exits.
 //   tesqual_test_rate_server --cert CHAIN.pem --key KEY.pem --reply FILE [--port N] [--count N]
 //                            [--lifetime SECONDS] [--record FILE]
 //       answers every request with the bytes of FILE exactly as they are (status line, headers and
@@ -53,8 +55,13 @@ int MakeCerts(const std::filesystem::path& dir) {
   testsupport::LeafSpec spec;
   spec.notAfter = std::chrono::hours(24 * 3650);
   const testsupport::ServerIdentity identity = root.IssueLeaf(spec);
+  // A chain far longer than any real one, for tests of how deep the client is willing to verify.
+  testsupport::CertificateAuthority issuer = root;
+  for (int i = 1; i <= 50; ++i) issuer = issuer.Intermediate("tesqual local intermediate " + std::to_string(i));
+  const testsupport::ServerIdentity chain50 = issuer.IssueLeaf(spec);
   if (!WriteFile(dir / "ca.pem", root.certPem()) || !WriteFile(dir / "server-chain.pem", identity.chainPem) ||
-      !WriteFile(dir / "server-key.pem", identity.keyPem)) {
+      !WriteFile(dir / "server-key.pem", identity.keyPem) || !WriteFile(dir / "chain50-chain.pem", chain50.chainPem) ||
+      !WriteFile(dir / "chain50-key.pem", chain50.keyPem)) {
     std::cerr << "tesqual_test_rate_server: cannot write to " << dir << "\n";
     return 1;
   }

@@ -1,0 +1,334 @@
+// The whole program against rate services that misbehave on purpose: every case must end within the
+// 5-second time-out and a margin, print nothing to standard output, write exactly one failure line,
+// exit with status 0, and stay within a memory bound whatever the server sends.
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <openssl/ssl.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "support/process_runner.h"
+#include "support/scripted_reply.h"
+#include "support/tls_test_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::ProcessResult;
+using testsupport::Reply;
+using testsupport::ReplyHead;
+using testsupport::Responder;
+using testsupport::TlsTestServer;
+
+const std::string kUrl = "https://localhost:" + std::to_string(E2E_PORT) + "/exchanges/ns/getLatest";
+
+// The time-out is 5 s; start-up, the trust store and a loaded machine get 2 s more.
+constexpr auto kWallBound = 7s;
+
+// A normal run peaks at about 10 MiB (libcurl, OpenSSL and the trust store). A hostile reply may add
+// at most the raw and the decompressed body, 1 MiB each, plus libcurl's and zlib's buffers; 64 MiB
+// leaves room for allocator slack while any unbounded growth (a 1 GB body, a gzip bomb, a header
+// flood) would cross it within a fraction of the time-out.
+constexpr long kPeakRssBoundKiB = 64 * 1024;
+
+// AddressSanitizer's shadow memory and quarantine make resident sizes meaningless; they are then
+// printed but not checked.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kRssIsMeaningful = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kRssIsMeaningful = false;
+#else
+constexpr bool kRssIsMeaningful = true;
+#endif
+#else
+constexpr bool kRssIsMeaningful = true;
+#endif
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+// The anonymous memory of this process. A forked child counts it in its own peak (Linux keeps the
+// peak of the image that execve replaced), so a child's ru_maxrss is the program's own peak only
+// when it is larger than this; either way it is an upper bound of the program's peak.
+long OwnAnonymousKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("RssAnon:", 0) == 0) return std::stol(line.substr(8));
+  }
+  return -1;
+}
+
+// Just under 1 MiB of gzip that inflates to 1000 MiB of zeros (deflate's best ratio). Every MiB of zeros
+// compresses to the same bytes after a full flush, so the block is made once and repeated; the
+// trailer carries the checksum and length of the whole gigabyte.
+const std::string& GzipBomb() {
+  static const std::string bomb = [] {
+    constexpr int kPieces = 1000;  // 1000 MiB; the raw bytes stay below the 1 MiB bound
+    const std::string zeros(1 << 20, '\0');
+    z_stream zs{};
+    if (deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+      throw std::runtime_error("deflateInit2");
+    }
+    const auto compress = [&](int flush) {
+      std::string out(deflateBound(&zs, zeros.size()), '\0');
+      zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+      zs.avail_in = flush == Z_FINISH ? 0 : static_cast<uInt>(zeros.size());
+      zs.next_out = reinterpret_cast<Bytef*>(out.data());
+      zs.avail_out = static_cast<uInt>(out.size());
+      deflate(&zs, flush);
+      out.resize(out.size() - zs.avail_out);
+      return out;
+    };
+    const std::string first = compress(Z_FULL_FLUSH);  // the gzip header, then the block
+    const std::string block = compress(Z_FULL_FLUSH);
+    std::string end = compress(Z_FINISH);  // the last, empty block and the trailer
+    deflateEnd(&zs);
+    if (first.size() <= block.size() || first.compare(first.size() - block.size(), block.size(), block) != 0 ||
+        end.size() < 8) {
+      throw std::runtime_error("gzip bomb: the flushed blocks differ");
+    }
+    const uLong pieceCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(zeros.size()));
+    uLong crc = pieceCrc;
+    for (int i = 1; i < kPieces; ++i) crc = crc32_combine(crc, pieceCrc, static_cast<z_off_t>(zeros.size()));
+    const std::uint64_t length = static_cast<std::uint64_t>(kPieces) * zeros.size();
+    for (int i = 0; i < 4; ++i) {
+      end[end.size() - 8 + i] = static_cast<char>((crc >> (8 * i)) & 0xff);
+      end[end.size() - 4 + i] = static_cast<char>((length >> (8 * i)) & 0xff);
+    }
+    std::string bomb = first;
+    for (int i = 1; i < kPieces; ++i) bomb += block;
+    return bomb + end;
+  }();
+  return bomb;
+}
+
+// A script that sends `text` one byte every 200 ms.
+Reply Trickle(Reply reply, const std::string& text) {
+  for (char c : text) reply.Send(std::string(1, c)).Wait(200ms);
+  return reply;
+}
+
+// Filler for a body far larger than the bound, sent as fast as the client takes it. The client gives
+// up after its first MiB, so 2 MiB ready to go stand for any size; more would only swell this process.
+Reply Flood(Reply reply) {
+  const std::string piece(256 << 10, '7');
+  for (int i = 0; i < 8; ++i) reply.Send(piece);
+  return reply;
+}
+
+struct Scenario {
+  std::string name;
+  std::function<Responder()> server;
+  std::string failure;               // the failure text after the line's date, time and fixed words
+  std::size_t expectedRequests = 0;  // 0: not checked
+};
+
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+Responder Always(Reply reply) { return testsupport::InOrder({std::move(reply)}); }
+
+std::string Wrapped(const std::string& cause) { return "Post \"" + kUrl + "\": " + cause; }
+
+const Scenario kScenarios[] = {
+    {"SlowlorisHeaders",
+     [] { return Always(Trickle(Reply{}, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nX-Slow: " +
+                                             std::string(200, 'z'))); },
+     Wrapped("context deadline exceeded (client time-out exceeded while awaiting headers)")},
+    {"BodyTricklesPastTheTimeout",
+     [] { return Always(Trickle(Reply{}.Send(ReplyHead(200, {{"Content-Length", "200"}})), std::string(200, ' '))); },
+     "context deadline exceeded (client time-out or cancellation while reading body)"},
+    {"GzipBomb",
+     [] {
+       return Always(Reply{}.Send(testsupport::ReplyText(
+           200, {{"Content-Type", "application/json"}, {"Content-Encoding", "gzip"}}, GzipBomb())));
+     },
+     "reply body exceeds 1048576 bytes after decompression"},
+    {"GigabyteBodyAnnounced",
+     [] { return Always(Flood(Reply{}.Send(ReplyHead(200, {{"Content-Length", "1000000000"}}))).Wait(10s)); },
+     "reply body exceeds 1048576 bytes"},
+    // No length: the body runs until the connection closes.
+    {"GigabyteBodyUntilClose",
+     [] { return Always(Flood(Reply{}.Send(ReplyHead(200, {{"Content-Type", "application/json"}}))).Wait(10s)); },
+     "reply body exceeds 1048576 bytes"},
+    {"GigabyteBodyChunked",
+     [] {
+       Reply reply;
+       reply.Send(ReplyHead(200, {{"Transfer-Encoding", "chunked"}}));
+       const std::string chunk = testsupport::Chunked({std::string(256 << 10, '7')}, false);
+       for (int i = 0; i < 8; ++i) reply.Send(chunk);
+       return Always(reply.Wait(10s));
+     },
+     "reply body exceeds 1048576 bytes"},
+    {"HeaderFlood",
+     [] {
+       Reply reply;
+       reply.Send("HTTP/1.1 200 OK\r\n");
+       std::string lines;
+       for (int i = 0; i < 1 << 17; ++i) lines += "A:\r\n";  // 512 KiB of the smallest header lines
+       return Always(reply.Send(lines).Wait(10s));
+     },
+     Wrapped("reply headers exceed 65536 bytes")},
+    {"GiantHeaderLine",
+     [] { return Always(Reply{}.Send("HTTP/1.1 200 OK\r\nX-Giant: " + std::string(256 << 10, 'g')).Wait(10s)); },
+     Wrapped("reply headers exceed 65536 bytes")},
+    {"TenThousandRedirects",
+     [] {
+       return Responder([](std::size_t connection) {
+         if (connection >= 10000) return testsupport::JsonReply(R"({"code":0,"data":[]})");
+         return testsupport::RedirectReply(302, kUrl + "?hop=" + std::to_string(connection + 1));
+       });
+     },
+     "Post \"" + kUrl + "?hop=10\": stopped after 10 redirects", 10},
+    {"ResetInMidBody",
+     [] {
+       return Always(Reply{}
+                         .Send(ReplyHead(200, {{"Content-Length", "1000"}}) + R"({"code":0,"data":[)" +
+                               std::string(400, ' '))
+                         .Cut());
+     },
+     "unexpected EOF"},
+    {"AlertHandshakeFailure", [] { return Always(Reply::Alert(SSL_AD_HANDSHAKE_FAILURE)); },
+     Wrapped("remote error: tls: handshake failure")},
+    {"AlertInternalError", [] { return Always(Reply::Alert(SSL_AD_INTERNAL_ERROR)); },
+     Wrapped("remote error: tls: internal error")},
+};
+
+struct Outcome {
+  ProcessResult result;
+  std::chrono::milliseconds wall{0};
+  long floorKiB = 0;
+  std::size_t requests = 0;  // requests the server read
+};
+
+// Runs the program once against `responder` on the port the end-to-end build is aimed at.
+Outcome RunAgainst(const testsupport::ServerIdentity& identity, Responder responder,
+                   std::chrono::milliseconds timeout = 30s) {
+  testsupport::ServerOptions options;
+  options.port = E2E_PORT;
+  TlsTestServer server(identity, std::move(responder), options);
+  Outcome run;
+  malloc_trim(0);  // what earlier cases freed would otherwise count in the child's peak
+  run.floorKiB = OwnAnonymousKiB();
+  testsupport::ProcessOptions processOptions;
+  processOptions.timeout = timeout;
+  const auto started = std::chrono::steady_clock::now();
+  run.result = testsupport::RunProcess({E2E_PROGRAM}, processOptions);
+  run.wall = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  run.requests = server.requests().size();
+  return run;
+}
+
+testsupport::ServerIdentity IdentityFromFiles(const std::string& stem) {
+  return {ReadFile(E2E_PKI "/" + stem + "-chain.pem"), ReadFile(E2E_PKI "/" + stem + "-key.pem")};
+}
+
+void Report(const std::string& name, const Outcome& run) {
+  std::printf("[ measured ] %s: wall %.2f s, peak RSS %ld KiB (this process's anonymous memory at start: %ld KiB)\n",
+              name.c_str(), static_cast<double>(run.wall.count()) / 1000.0, run.result.maxRssKiB, run.floorKiB);
+  std::fflush(stdout);
+}
+
+void ExpectPeakBelow(const Outcome& run, long boundKiB) {
+  EXPECT_GT(run.result.maxRssKiB, 0);
+  if (kRssIsMeaningful) {
+    EXPECT_LT(run.result.maxRssKiB, boundKiB);
+  }
+}
+
+// The failure line: local date and time, the fixed words, the failure text, "\r\n"; nothing else.
+void ExpectOneFailureLine(const std::string& err, const std::string& failure) {
+  static const std::regex line(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d 获取工商银行牌价错误：([^\r\n]*)\r\n$)");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(err, match, line)) << err;
+  EXPECT_EQ(match[1].str(), failure);
+}
+
+class HostileServerTest : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(HostileServerTest, EndsInTimeWithOneFailureLineAndBoundedMemory) {
+  const Scenario& scenario = GetParam();
+  const Outcome run = RunAgainst(IdentityFromFiles("server"), scenario.server());
+  Report(scenario.name, run);
+  EXPECT_FALSE(run.result.timedOut);
+  EXPECT_EQ(run.result.signal, 0);
+  EXPECT_EQ(run.result.exitCode, 0);
+  EXPECT_EQ(run.result.out, "");
+  ExpectOneFailureLine(run.result.err, scenario.failure);
+  EXPECT_LT(run.wall, kWallBound);
+  ExpectPeakBelow(run, kPeakRssBoundKiB);
+  if (scenario.expectedRequests != 0) {
+    EXPECT_EQ(run.requests, scenario.expectedRequests);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, HostileServerTest, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+
+const std::string kEmptyReport =
+    "+------+------+------------+------------+------------+------------+----------+\n"
+    "| 币种 | 缩写 | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 | 发布时间 |\n"
+    "+------+------+------------+------------+------------+------------+----------+\n"
+    "备注：\n"
+    "1. 单位：人民币/100外币。\n"
+    "2. 本牌价展示的汇率仅供参考，成交价以各地分行实际交易汇率为准。\n";
+
+// OpenSSL verifies chains up to 100 intermediates deep by default, and the program leaves that as it
+// is: a chain of 50 below the trusted root is verified like a short one. What bounds the work is the
+// size of the server's certificate message (100 KiB at most), which no chain can outgrow.
+TEST(HostileServer, ChainOfFiftyIntermediatesIsVerified) {
+  const testsupport::ServerIdentity identity = IdentityFromFiles("chain50");
+  std::size_t certificates = 0;
+  for (std::size_t at = 0; (at = identity.chainPem.find("BEGIN CERTIFICATE", at)) != std::string::npos; ++at) {
+    ++certificates;
+  }
+  ASSERT_EQ(certificates, 51u);  // the leaf and 50 intermediates; the root is the program's own
+
+  const Outcome run = RunAgainst(identity, testsupport::InOrder({testsupport::JsonReply(R"({"code":0,"data":[]})")}));
+  Report("ChainOfFiftyIntermediates", run);
+  EXPECT_EQ(run.result.out, kEmptyReport);
+  EXPECT_EQ(run.result.err, "");
+  EXPECT_EQ(run.result.exitCode, 0);
+  EXPECT_LT(run.wall, kWallBound);
+  ExpectPeakBelow(run, kPeakRssBoundKiB);
+}
+
+// The largest valid body the bound lets through, made of the cheapest records: "{}" costs 3 bytes of
+// body and one 320-byte record, so 1 MiB of it is 349,519 empty rows. 107 MiB of records and about
+// 14 MiB of start-up make 121 MiB; the table must not add much to that, let alone hold a second copy
+// of the records or of its 27 MB of output.
+TEST(HostileServer, WorstValidBodyWithinTheBound) {
+  const std::string head = R"({"code":0,"data":[)";
+  const std::string tail = "]}";
+  const std::size_t records = ((1u << 20) - head.size() - tail.size() + 1) / 3;
+  std::string body = head;
+  for (std::size_t i = 0; i < records; ++i) body += i ? ",{}" : "{}";
+  body += tail;
+  ASSERT_EQ(body.size(), 1u << 20);
+
+  const Outcome run = RunAgainst(IdentityFromFiles("server"), testsupport::InOrder({testsupport::JsonReply(body)}), 300s);
+  Report("WorstValidBodyWithinTheBound", run);
+  EXPECT_EQ(run.result.exitCode, 0);
+  EXPECT_EQ(run.result.err, "");
+  EXPECT_EQ(static_cast<std::size_t>(std::count(run.result.out.begin(), run.result.out.end(), '\n')),
+            3 + records + 1 + 3);  // header rule, titles, rule; the rows; closing rule; three notes
+  ExpectPeakBelow(run, 160 * 1024);
+}
+
+}  // namespace
