@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "text/utf8.h"
+#include "textwidth/detail/measure.h"
 #include "textwidth/textwidth.h"
 
 namespace table::detail {
@@ -47,6 +48,36 @@ std::string FitWithin(std::string_view text, long long width) {
     fitted = textwidth::CutToWidth(text, limit);
   }
   return fitted;
+}
+
+// What a cell leaves open at its end would take in the glyphs and cells after it. A command runs on
+// to its terminator, so it gets one; a control sequence ends at the ESC of the reset sequence, which
+// the measure and a terminal both take as the start of a new one; a UTF-8 sequence cut short ends at
+// a zero width space (where no glyph stands between, the next cell's continuation bytes would join it).
+void CloseOpenEnd(std::string& out, std::size_t start) {
+  for (;;) {
+    switch (textwidth::detail::OpenEndOf(std::string_view(out).substr(start))) {
+      case textwidth::detail::OpenEnd::kNone:
+        return;
+      case textwidth::detail::OpenEnd::kCommand:
+        out += "\x1b\\";
+        break;
+      case textwidth::detail::OpenEnd::kControlSequence:
+        out += "\x1b[0m";
+        break;
+      case textwidth::detail::OpenEnd::kUtf8Sequence:
+        out += "\u200B";
+        break;
+    }
+  }
+}
+
+// A text of one byte measures one column even when it is a control character, which takes no column
+// inside the line.
+std::size_t ColumnsInLine(std::string_view cell) {
+  const auto byte = cell.size() == 1 ? static_cast<unsigned char>(cell.front()) : 0x80;
+  if (byte >= 0x80) return textwidth::TextColumns(cell);
+  return textwidth::detail::CodePointColumns(byte, textwidth::WideAmbiguous(), textwidth::NarrowBoxDrawing());
 }
 
 struct RuleGlyphs {
@@ -130,15 +161,15 @@ void PlaceCell(std::string& out, std::string_view text, std::size_t width, Align
   }
 
   // Final fit, measured on the placed text as a whole unless its parts are known to add up.
-  const std::string_view placed = std::string_view(out).substr(start);
   if (!MeasuresAlike(leftPadding) || !MeasuresAlike(rightPadding) || !MeasuresAlike(text)) {
-    columns = static_cast<long long>(textwidth::TextColumns(placed));
+    CloseOpenEnd(out, start);
+    columns = static_cast<long long>(ColumnsInLine(std::string_view(out).substr(start)));
   }
   if (columns > w) {
-    std::string fitted = FitWithin(placed, w);
+    std::string fitted = FitWithin(std::string_view(out).substr(start), w);
     out.resize(start);
     out += fitted;
-    columns = static_cast<long long>(textwidth::TextColumns(fitted));
+    columns = static_cast<long long>(ColumnsInLine(fitted));
   }
   if (columns < w) out.append(static_cast<std::size_t>(w - columns), ' ');
 }

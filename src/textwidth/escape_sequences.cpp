@@ -22,6 +22,17 @@ std::size_t ControlSequenceEnd(std::string_view text, std::size_t start) {
   return i < text.size() && InRange(text[i], 0x40, 0x7E) ? i + 1 : 0;
 }
 
+// Whether the text ends in the lead byte of a UTF-8 sequence and fewer continuation bytes than it needs.
+bool EndsInCutSequence(std::string_view text) {
+  for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return length > back;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string RemoveEscapeSequences(std::string_view text) {
@@ -63,6 +74,28 @@ std::string RemoveEscapeSequences(std::string_view text) {
     }
   }
   return out;
+}
+
+OpenEnd OpenEndOf(std::string_view text) {
+  // A terminator or line feed after the last command opener would have ended any earlier one too.
+  const std::size_t command = text.rfind("\x1b]");
+  if (command != std::string_view::npos) {
+    const std::string_view after = text.substr(command + 2);
+    const bool ended = after.find_first_of("\x07\n") != std::string_view::npos ||
+                       after.find("\x1b\\") != std::string_view::npos;
+    if (!ended) return OpenEnd::kCommand;
+  }
+  const std::size_t esc = text.rfind(kEsc);
+  if (esc == std::string_view::npos) return EndsInCutSequence(text) ? OpenEnd::kUtf8Sequence : OpenEnd::kNone;
+  if (esc + 1 == text.size()) return OpenEnd::kControlSequence;
+  if (text[esc + 1] == '[') {
+    std::size_t i = esc + 2;
+    while (i < text.size() && InRange(text[i], 0x30, 0x3F)) ++i;
+    while (i < text.size() && InRange(text[i], 0x20, 0x2F)) ++i;
+    if (i == text.size()) return OpenEnd::kControlSequence;
+  }
+  // The measure takes escape sequences out before it decodes, which brings the bytes around them together.
+  return EndsInCutSequence(RemoveEscapeSequences(text)) ? OpenEnd::kUtf8Sequence : OpenEnd::kNone;
 }
 
 }  // namespace textwidth::detail
