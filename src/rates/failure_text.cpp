@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/ascii.h"
 #include "text/quote.h"
 
 namespace rates::detail {
@@ -95,15 +96,6 @@ bool IsIpAddress(const std::string& host) {
   return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::string Joined(const std::vector<std::string>& items) {
   std::string out;
   for (const auto& item : items) out += (out.empty() ? "" : ", ") + item;
@@ -112,7 +104,7 @@ std::string Joined(const std::vector<std::string>& items) {
 
 std::string NameFaultText(const TlsFacts& tls) {
   const std::string& host = tls.checkedHost;
-  if (!tls.leafHasAltNames && EqualsIgnoringCase(tls.leafCommonName, host)) {
+  if (!tls.leafHasAltNames && text::EqualsIgnoringAsciiCase(tls.leafCommonName, host)) {
     return "x509: certificate relies on legacy Common Name field, use SANs instead";
   }
   std::string valid;

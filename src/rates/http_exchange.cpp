@@ -13,6 +13,7 @@
 #include "rates/reply_body.h"
 #include "rates/status_line.h"
 #include "rates/wire_headers.h"
+#include "text/ascii.h"
 
 namespace rates::detail {
 namespace {
@@ -28,15 +29,6 @@ std::string HeadTooLargeText() { return "reply headers exceed " + std::to_string
 
 bool IsRedirectStatus(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 std::string_view Trimmed(std::string_view s) {
@@ -100,7 +92,7 @@ struct Transfer {
       }
     }
     const std::string* coding = FirstHeader("Content-Encoding");
-    body.emplace(request->gunzip && coding != nullptr && EqualsIgnoringCase(*coding, "gzip"));
+    body.emplace(request->gunzip && coding != nullptr && text::EqualsIgnoringAsciiCase(*coding, "gzip"));
     return true;
   }
 
