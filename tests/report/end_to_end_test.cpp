@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "report/expected_report.h"
 #include "support/process_runner.h"
 #include "support/scripted_reply.h"
 #include "support/tls_test_server.h"
@@ -33,26 +34,12 @@ std::string ReadFile(const std::string& path) {
 
 const std::string kProgram = E2E_PROGRAM;
 
-const std::string kNotes =
-    "备注：\n"
-    "1. 单位：人民币/100外币。\n"
-    "2. 本牌价展示的汇率仅供参考，成交价以各地分行实际交易汇率为准。\n";
-
 const std::string kTwoRecords =
     R"({"code":0,"message":"success","data":[)"
     R"({"currencyType":"14","currencyCHName":"美元","currencyENName":"USD","reference":"","foreignBuy":"712.34",)"
     R"("foreignSell":"715.35","cashBuy":"706.55","cashSell":"715.35","publishDate":"2024-01-02","publishTime":"09:30:00"},)"
     R"({"currencyType":"27","currencyCHName":"日元","currencyENName":"JPY","reference":"","foreignBuy":"4.8621",)"
     R"("foreignSell":"4.8989","cashBuy":"4.7110","cashSell":"4.8989","publishDate":"2024-01-02","publishTime":"09:30:00"}]})";
-
-const std::string kTwoRecordReport =
-    "+------+------+------------+------------+------------+------------+---------------------+\n"
-    "| 币种 | 缩写 | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      发布时间       |\n"
-    "+------+------+------------+------------+------------+------------+---------------------+\n"
-    "| 美元 | USD  | 712.34     | 706.55     | 715.35     | 715.35     | 2024-01-02 09:30:00 |\n"
-    "| 日元 | JPY  | 4.8621     | 4.7110     | 4.8989     | 4.8989     | 2024-01-02 09:30:00 |\n"
-    "+------+------+------------+------------+------------+------------+---------------------+\n" +
-    kNotes;
 
 class EndToEndTest : public ::testing::Test {
  protected:
@@ -75,7 +62,7 @@ class EndToEndTest : public ::testing::Test {
 TEST_F(EndToEndTest, TwoRecordsGiveTheReportByteForByte) {
   Serve({JsonReply(kTwoRecords)});
   const ProcessResult r = RunProgram();
-  EXPECT_EQ(r.out, kTwoRecordReport);
+  EXPECT_EQ(r.out, reporttest::kTwoRecordReport);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exitCode, 0);
   ASSERT_EQ(server_->requests().size(), 1u);
@@ -96,11 +83,7 @@ TEST_F(EndToEndTest, RealisticReplyOfTwentySevenCurrencies) {
 TEST_F(EndToEndTest, EmptyListGivesHeaderOnlyTableAndNotes) {
   Serve({JsonReply(R"({"code":0,"message":"success","data":[]})")});
   const ProcessResult r = RunProgram();
-  EXPECT_EQ(r.out,
-            "+------+------+------------+------------+------------+------------+----------+\n"
-            "| 币种 | 缩写 | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 | 发布时间 |\n"
-            "+------+------+------------+------------+------------+------------+----------+\n" +
-                kNotes);
+  EXPECT_EQ(r.out, reporttest::kEmptyReport);
   EXPECT_EQ(r.exitCode, 0);
 }
 
@@ -108,14 +91,14 @@ TEST_F(EndToEndTest, GzipReplyIsDecodedTransparently) {
   Serve({HttpReply(200, {{"Content-Type", "application/json"}, {"Content-Encoding", "GZIP"}},
                    testsupport::Gzip(kTwoRecords))});
   const ProcessResult r = RunProgram();
-  EXPECT_EQ(r.out, kTwoRecordReport);
+  EXPECT_EQ(r.out, reporttest::kTwoRecordReport);
   EXPECT_EQ(r.err, "");
 }
 
 TEST_F(EndToEndTest, RedirectIsFollowed) {
   Serve({testsupport::RedirectReply(302, "/exchanges/ns/moved"), JsonReply(kTwoRecords)});
   const ProcessResult r = RunProgram();
-  EXPECT_EQ(r.out, kTwoRecordReport);
+  EXPECT_EQ(r.out, reporttest::kTwoRecordReport);
   ASSERT_EQ(server_->requests().size(), 2u);
   EXPECT_EQ(server_->requests()[1].rfind("GET /exchanges/ns/moved HTTP/1.1\r\n", 0), 0u);
 }
@@ -200,7 +183,7 @@ TEST_F(EndToEndTest, TerminalGetsTheSameBytesAsAFile) {
   Serve({JsonReply(kTwoRecords), JsonReply(kTwoRecords)});
   const std::string onTerminal = OutputOnTerminal();
   const ProcessResult toPipe = RunProgram();
-  EXPECT_EQ(onTerminal, kTwoRecordReport);
+  EXPECT_EQ(onTerminal, reporttest::kTwoRecordReport);
   EXPECT_EQ(toPipe.out, onTerminal);
 }
 

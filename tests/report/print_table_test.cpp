@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "report/expected_report.h"
 #include "report/report.h"
 #include "table/line_capture.h"
 
@@ -31,32 +32,16 @@ std::string Render(const std::vector<GetLatestData>& records) {
   return capture.Joined();
 }
 
-const std::string kNotes =
-    "备注：\n"
-    "1. 单位：人民币/100外币。\n"
-    "2. 本牌价展示的汇率仅供参考，成交价以各地分行实际交易汇率为准。\n";
-
 TEST(PrintTableTest, TwoRecordsInReplyOrder) {
   const std::vector<GetLatestData> records = {
       Record("美元", "USD", "712.34", "706.55", "715.35", "715.35", "2024-01-02", "09:30:00"),
       Record("日元", "JPY", "4.8621", "4.7110", "4.8989", "4.8989", "2024-01-02", "09:30:00"),
   };
-  EXPECT_EQ(Render(records),
-            "+------+------+------------+------------+------------+------------+---------------------+\n"
-            "| 币种 | 缩写 | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 |      发布时间       |\n"
-            "+------+------+------------+------------+------------+------------+---------------------+\n"
-            "| 美元 | USD  | 712.34     | 706.55     | 715.35     | 715.35     | 2024-01-02 09:30:00 |\n"
-            "| 日元 | JPY  | 4.8621     | 4.7110     | 4.8989     | 4.8989     | 2024-01-02 09:30:00 |\n"
-            "+------+------+------------+------------+------------+------------+---------------------+\n" +
-                kNotes);
+  EXPECT_EQ(Render(records), reporttest::kTwoRecordReport);
 }
 
 TEST(PrintTableTest, NoRecordsGiveTheHeaderOnlyTableThenTheNotes) {
-  EXPECT_EQ(Render({}),
-            "+------+------+------------+------------+------------+------------+----------+\n"
-            "| 币种 | 缩写 | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 | 发布时间 |\n"
-            "+------+------+------------+------------+------------+------------+----------+\n" +
-                kNotes);
+  EXPECT_EQ(Render({}), reporttest::kEmptyReport);
 }
 
 TEST(PrintTableTest, ColumnsFollowTheTitlesNotTheRecordFieldOrder) {
@@ -78,7 +63,7 @@ TEST(PrintTableTest, BodyCellsKeepTheirSpacesAndEmptyFieldsStillTakeAColumn) {
             "+------+------+------------+------------+------------+------------+----------+\n"
             "| 美元 | USD  |  712.34    |            | 715.35     |            |          |\n"
             "+------+------+------------+------------+------------+------------+----------+\n" +
-                kNotes);
+                reporttest::kNotes);
 }
 
 TEST(PrintTableTest, WideCellWidensItsColumn) {
