@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "rates/decode.h"
+#include "reply/decode.h"
 
 namespace {
 
@@ -83,15 +83,15 @@ void BM_Decode(benchmark::State& state) {
   const std::size_t records = static_cast<std::size_t>(state.range(0));
   const std::string& body = Reply(records);
   {
-    rates::GetLatestBody check;
-    if (auto error = rates::Decode(body, check); error || check.Data.size() != records) {
+    reply::GetLatestBody check;
+    if (auto error = reply::Decode(body, check); error || check.Data.size() != records) {
       state.SkipWithError("the generated reply does not decode");
       return;
     }
   }
   for (auto _ : state) {
-    rates::GetLatestBody envelope;
-    auto error = rates::Decode(body, envelope);
+    reply::GetLatestBody envelope;
+    auto error = reply::Decode(body, envelope);
     benchmark::DoNotOptimize(error);
     benchmark::DoNotOptimize(envelope.Data.data());
   }

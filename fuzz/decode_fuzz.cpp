@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "rates/decode.h"
+#include "reply/decode.h"
 
 namespace {
 
@@ -169,8 +169,8 @@ bool IsTypeError(std::string_view text, std::string_view body) {
   return IsJsonNumber(literal) && !fitsInt64 && body.find(literal) != std::string_view::npos;
 }
 
-rates::GetLatestBody Sentinel() {
-  rates::GetLatestBody envelope;
+reply::GetLatestBody Sentinel() {
+  reply::GetLatestBody envelope;
   envelope.Code = 4242;
   envelope.Message = "sentinel";
   envelope.Data.resize(1);
@@ -178,7 +178,7 @@ rates::GetLatestBody Sentinel() {
   return envelope;
 }
 
-bool SameEnvelope(const rates::GetLatestBody& a, const rates::GetLatestBody& b) {
+bool SameEnvelope(const reply::GetLatestBody& a, const reply::GetLatestBody& b) {
   return a.Code == b.Code && a.Message == b.Message && a.Data == b.Data;
 }
 
@@ -186,8 +186,8 @@ bool SameEnvelope(const rates::GetLatestBody& a, const rates::GetLatestBody& b) 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
-  rates::GetLatestBody envelope = Sentinel();
-  const std::optional<rates::Error> error = rates::Decode(body, envelope);
+  reply::GetLatestBody envelope = Sentinel();
+  const std::optional<reply::DecodeError> error = reply::Decode(body, envelope);
   if (!error) return 0;
   const std::string_view text = error->text;
   if (IsSyntaxError(text, body)) {

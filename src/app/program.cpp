@@ -68,7 +68,7 @@ int RunProgram(int argc, char** argv, const ProgramSettings& settings) {
     err.WriteLine(FailureLineNow(error->text));  // a failed fetch still exits 0
     return 0;
   }
-  report::PrintTable(std::get<std::vector<rates::GetLatestData>>(fetched), out);
+  report::PrintTable(std::get<std::vector<reply::GetLatestData>>(fetched), out);
   return 0;
 }
 

@@ -1,7 +1,7 @@
 #include <string>
 #include <utility>
 
-#include "rates/decode.h"
+#include "reply/decode.h"
 #include "rates/http_client.h"
 #include "rates/rate_client_impl.h"
 
@@ -54,8 +54,8 @@ RatesOrError GetLatest(const RateClient& client) {
   detail::HttpResponse& response = std::get<detail::HttpResponse>(sent);
   if (response.readError) return std::move(*response.readError);
 
-  GetLatestBody envelope;
-  if (auto error = Decode(response.body, envelope)) return std::move(*error);
+  reply::GetLatestBody envelope;
+  if (auto error = reply::Decode(response.body, envelope)) return Error{std::move(error->text)};
   if (envelope.Code != 0) {
     return Error{"resp code is " + std::to_string(envelope.Code) + ", body is " + response.body};
   }

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "rates/http_exchange.h"
-#include "rates/records.h"
+#include "rates/error.h"
 #include "rates/request_url.h"
 #include "rates/trust_store.h"
 #include "rates/wire_headers.h"

@@ -7,7 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "rates/records.h"
+#include "rates/error.h"
+#include "reply/records.h"
 
 namespace rates {
 
@@ -39,7 +40,7 @@ class RateClient {
   std::unique_ptr<Impl> impl_;
 };
 
-using RatesOrError = std::variant<std::vector<GetLatestData>, Error>;
+using RatesOrError = std::variant<std::vector<reply::GetLatestData>, Error>;
 
 // Sends the rate request, reads and decodes the reply, and checks its code.
 RatesOrError GetLatest(const RateClient& client);

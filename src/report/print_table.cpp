@@ -15,7 +15,7 @@ constexpr std::array<std::string_view, 3> kNotes = {
 };
 
 // The table's column order (spot buy, cash buy, spot sell, cash sell) differs from the record's.
-std::array<std::string_view, 7> CellsOf(const rates::GetLatestData& record, std::string& publishedAt) {
+std::array<std::string_view, 7> CellsOf(const reply::GetLatestData& record, std::string& publishedAt) {
   publishedAt.assign(record.PublishDate).append(" ").append(record.PublishTime);
   return {record.CurrencyCHName, record.CurrencyENName, record.ForeignBuy, record.CashBuy,
           record.ForeignSell,    record.CashSell,       publishedAt};
@@ -23,7 +23,7 @@ std::array<std::string_view, 7> CellsOf(const rates::GetLatestData& record, std:
 
 }  // namespace
 
-void PrintTable(const std::vector<rates::GetLatestData>& records, table::LineOutput& out) {
+void PrintTable(const std::vector<reply::GetLatestData>& records, table::LineOutput& out) {
   table::TextTable grid(out);
   // The header goes in before the cell settings, so the titles are prepared under the creation
   // defaults (trimmed, title-formatted) while the body cells are later left exactly as sent.
@@ -34,7 +34,7 @@ void PrintTable(const std::vector<rates::GetLatestData>& records, table::LineOut
   grid.ApplySettings(settings);
 
   std::string publishedAt;
-  for (const rates::GetLatestData& record : records) grid.AppendRow(CellsOf(record, publishedAt));
+  for (const reply::GetLatestData& record : records) grid.AppendRow(CellsOf(record, publishedAt));
   grid.Render();
 
   for (std::string_view note : kNotes) out.WriteLine(note);

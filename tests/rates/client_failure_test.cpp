@@ -101,7 +101,7 @@ TEST(ClientFailure, MalformedReplyHead) {
 TEST(ClientFailure, StatusIsNeverLookedAt) {
   const Result serverError = Fetch(HttpReply(500, {}, R"({"code":0,"data":[]})"));
   EXPECT_EQ(serverError.text(), "");
-  EXPECT_TRUE(std::holds_alternative<std::vector<rates::GetLatestData>>(serverError.result));
+  EXPECT_TRUE(std::holds_alternative<std::vector<reply::GetLatestData>>(serverError.result));
 
   const Result notFound = Fetch(HttpReply(404, {{"Content-Type", "text/html"}}, "<html><body>Not Found</body></html>"));
   EXPECT_EQ(notFound.text(), "invalid character '<' looking for beginning of value");

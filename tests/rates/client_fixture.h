@@ -37,7 +37,7 @@ inline std::string ErrorText(const rates::RatesOrError& result) {
 }
 
 inline std::size_t RecordCount(const rates::RatesOrError& result) {
-  if (const auto* data = std::get_if<std::vector<rates::GetLatestData>>(&result)) return data->size();
+  if (const auto* data = std::get_if<std::vector<reply::GetLatestData>>(&result)) return data->size();
   return 0;
 }
 

@@ -10,7 +10,7 @@
 namespace report {
 namespace {
 
-using rates::GetLatestData;
+using reply::GetLatestData;
 
 GetLatestData Record(std::string ch, std::string en, std::string foreignBuy, std::string cashBuy, std::string foreignSell,
                      std::string cashSell, std::string date, std::string time) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace rates {
+namespace reply {
 
 struct GetLatestData {
   std::string CurrencyType;    // "currencyType", never shown
@@ -27,9 +27,4 @@ struct GetLatestBody {
   std::vector<GetLatestData> Data;  // "data"
 };
 
-// A failure, carrying the text the user is shown.
-struct Error {
-  std::string text;
-};
-
-}  // namespace rates
+}  // namespace reply

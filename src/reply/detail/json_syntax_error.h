@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "rates/records.h"
+#include "reply/decode.h"
 
-namespace rates::detail {
+namespace reply::detail {
 
 // The byte between single quotes as it appears in an error text: printable ASCII as itself (the
 // apostrophe and the backslash escaped), control bytes as escapes, and a byte of 0x80 or more as
@@ -13,9 +13,9 @@ namespace rates::detail {
 std::string QuotedByte(unsigned char byte);
 
 // "invalid character 'x' " followed by the context, e.g. "looking for beginning of value".
-Error InvalidCharacter(unsigned char byte, std::string_view context);
+DecodeError InvalidCharacter(unsigned char byte, std::string_view context);
 
 // The body is empty, blank or ends inside a value.
-Error UnexpectedEnd();
+DecodeError UnexpectedEnd();
 
-}  // namespace rates::detail
+}  // namespace reply::detail

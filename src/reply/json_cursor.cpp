@@ -1,8 +1,8 @@
-#include "rates/json_cursor.h"
+#include "reply/detail/json_cursor.h"
 
 #include <cstring>
 
-namespace rates::detail {
+namespace reply::detail {
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
@@ -110,4 +110,4 @@ void JsonCursor::SkipString() {
   p_ = quote + 1;
 }
 
-}  // namespace rates::detail
+}  // namespace reply::detail

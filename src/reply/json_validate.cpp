@@ -1,4 +1,4 @@
-#include "rates/json_validate.h"
+#include "reply/detail/json_validate.h"
 
 #include <array>
 #include <cstdint>
@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "rates/json_syntax_error.h"
+#include "reply/detail/json_syntax_error.h"
 
-namespace rates::detail {
+namespace reply::detail {
 namespace {
 
 enum ByteClass : std::uint8_t {
@@ -43,7 +43,7 @@ class Validator {
   explicit Validator(std::string_view body)
       : p_(reinterpret_cast<const unsigned char*>(body.data())), end_(p_ + body.size()) {}
 
-  std::optional<Error> Run() {
+  std::optional<DecodeError> Run() {
     if (!Document()) return std::move(error_);
     return std::nullopt;
   }
@@ -241,11 +241,11 @@ class Validator {
   const unsigned char* p_;
   const unsigned char* const end_;
   std::vector<Container> open_;
-  std::optional<Error> error_;
+  std::optional<DecodeError> error_;
 };
 
 }  // namespace
 
-std::optional<Error> ValidateJson(std::string_view body) { return Validator(body).Run(); }
+std::optional<DecodeError> ValidateJson(std::string_view body) { return Validator(body).Run(); }
 
-}  // namespace rates::detail
+}  // namespace reply::detail

@@ -3,7 +3,7 @@
 // checking the grammar again, and skips whole values without recursion.
 #include <string_view>
 
-namespace rates::detail {
+namespace reply::detail {
 
 // The kinds of JSON value, as told by a value's first byte.
 enum class JsonKind { kString, kNumber, kBool, kNull, kArray, kObject };
@@ -39,4 +39,4 @@ class JsonCursor {
   const char* end_;
 };
 
-}  // namespace rates::detail
+}  // namespace reply::detail

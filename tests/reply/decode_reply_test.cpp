@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "rates/decode.h"
+#include "reply/decode.h"
 
 namespace {
 
@@ -25,12 +25,12 @@ TEST(DecodeReply, RealisticReplyGivesItsRecordsInOrder) {
   ],
   "total": 3
 })";
-  rates::GetLatestBody envelope;
-  const auto error = rates::Decode(body, envelope);
+  reply::GetLatestBody envelope;
+  const auto error = reply::Decode(body, envelope);
   ASSERT_FALSE(error) << error->text;
   EXPECT_EQ(envelope.Code, 0);
   EXPECT_EQ(envelope.Message, "成功");
-  const std::vector<rates::GetLatestData> expected = {
+  const std::vector<reply::GetLatestData> expected = {
       {"014", "美元", "USD", "714.2300", "713.0500", "716.0800", "707.2200", "716.0800", "2025-03-14", "10:30:05"},
       {"038", "欧元", "EUR", "781.6400", "779.7100", "785.4500", "755.4800", "788.9900", "2025-03-14", "10:30:05"},
       {"027", "日元", "JPY", "4.8520", "4.8391", "4.8745", "4.6884", "4.8745", "2025-03-14", "10:30:05"},
@@ -39,8 +39,8 @@ TEST(DecodeReply, RealisticReplyGivesItsRecordsInOrder) {
 }
 
 TEST(DecodeReply, FailedCodeStillDecodes) {
-  rates::GetLatestBody envelope;
-  ASSERT_FALSE(rates::Decode(R"({"code":-1,"message":"busy","data":null})", envelope));
+  reply::GetLatestBody envelope;
+  ASSERT_FALSE(reply::Decode(R"({"code":-1,"message":"busy","data":null})", envelope));
   EXPECT_EQ(envelope.Code, -1);
   EXPECT_EQ(envelope.Message, "busy");
   EXPECT_TRUE(envelope.Data.empty());

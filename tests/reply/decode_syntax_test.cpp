@@ -5,15 +5,15 @@
 #include <ostream>
 #include <string>
 
-#include "rates/decode.h"
+#include "reply/decode.h"
 
 namespace {
 
 using namespace std::string_literals;
 
 std::string ErrorText(const std::string& body) {
-  rates::GetLatestBody envelope;
-  const auto error = rates::Decode(body, envelope);
+  reply::GetLatestBody envelope;
+  const auto error = reply::Decode(body, envelope);
   return error ? error->text : "<no error>";
 }
 
@@ -159,11 +159,11 @@ TEST(DecodeDepth, LevelTenThousandAndOneFailsAtItsBracket) {
 }
 
 TEST(DecodeSyntax, LeavesTheEnvelopeUntouched) {
-  rates::GetLatestBody envelope;
+  reply::GetLatestBody envelope;
   envelope.Code = 7;
   envelope.Data.resize(1);
   envelope.Data[0].CashBuy = "kept";
-  const auto error = rates::Decode(R"({"code":0,"data":[{"cashBuy":"1"},{}]} {"code":1})", envelope);
+  const auto error = reply::Decode(R"({"code":0,"data":[{"cashBuy":"1"},{}]} {"code":1})", envelope);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->text, "invalid character '{' after top-level value");
   EXPECT_EQ(envelope.Code, 7);

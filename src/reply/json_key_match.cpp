@@ -1,11 +1,11 @@
-#include "rates/json_key_match.h"
+#include "reply/detail/json_key_match.h"
 
 #include <cstddef>
 
-namespace rates::detail {
-namespace {
+#include "text/ascii.h"
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+namespace reply::detail {
+namespace {
 
 // Every field key is ASCII, so a key character can fold onto one only if its simple case-folding
 // orbit holds an ASCII letter. Besides the ASCII letters themselves, exactly two code points have
@@ -23,12 +23,12 @@ bool KeySelects(std::string_view key, std::string_view fieldKey) {
     if (at == key.size()) return false;
     const char c = key[at];
     if (static_cast<unsigned char>(c) < 0x80) {
-      if (AsciiLower(c) != AsciiLower(wanted)) return false;
+      if (text::AsciiLower(c) != text::AsciiLower(wanted)) return false;
       ++at;
       continue;
     }
     const std::string_view rest = key.substr(at);
-    const char lowered = AsciiLower(wanted);
+    const char lowered = text::AsciiLower(wanted);
     if (lowered == 's' && rest.starts_with(kLongS)) {
       at += kLongS.size();
     } else if (lowered == 'k' && rest.starts_with(kKelvin)) {
@@ -40,4 +40,4 @@ bool KeySelects(std::string_view key, std::string_view fieldKey) {
   return at == key.size();
 }
 
-}  // namespace rates::detail
+}  // namespace reply::detail

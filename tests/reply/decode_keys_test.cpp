@@ -3,14 +3,14 @@
 
 #include <string>
 
-#include "rates/decode.h"
-#include "rates/json_key_match.h"
+#include "reply/decode.h"
+#include "reply/detail/json_key_match.h"
 
 namespace {
 
-rates::GetLatestBody DecodeOk(const std::string& body) {
-  rates::GetLatestBody envelope;
-  const auto error = rates::Decode(body, envelope);
+reply::GetLatestBody DecodeOk(const std::string& body) {
+  reply::GetLatestBody envelope;
+  const auto error = reply::Decode(body, envelope);
   EXPECT_FALSE(error) << body << " -> " << error->text;
   return envelope;
 }
@@ -59,12 +59,12 @@ TEST(DecodeKeys, NearMissesSelectNothing) {
     const auto envelope = DecodeOk(body);
     EXPECT_EQ(envelope.Code, 0) << key;
     ASSERT_EQ(envelope.Data.size(), 1u) << key;
-    EXPECT_EQ(envelope.Data[0], rates::GetLatestData{}) << key;
+    EXPECT_EQ(envelope.Data[0], reply::GetLatestData{}) << key;
   }
 }
 
 TEST(KeySelects, FoldsAsciiLongSAndKelvin) {
-  using rates::detail::KeySelects;
+  using reply::detail::KeySelects;
   EXPECT_TRUE(KeySelects("currencyType", "currencyType"));
   EXPECT_TRUE(KeySelects("CURRENCYTYPE", "currencyType"));
   EXPECT_TRUE(KeySelects("\xC5\xBF", "s"));
@@ -125,7 +125,7 @@ TEST(DecodeRepeats, PositionsDroppedByAShorterListComeBackEmpty) {
       R"({"data":[{"cashBuy":"1"},{"cashBuy":"2"},{"cashBuy":"3"}],"data":[{}],"data":[{},null,{"cashSell":"6"}]})");
   ASSERT_EQ(envelope.Data.size(), 3u);
   EXPECT_EQ(envelope.Data[0].CashBuy, "1");
-  EXPECT_EQ(envelope.Data[1], rates::GetLatestData{});
+  EXPECT_EQ(envelope.Data[1], reply::GetLatestData{});
   EXPECT_EQ(envelope.Data[2].CashBuy, "");
   EXPECT_EQ(envelope.Data[2].CashSell, "6");
 }

@@ -1,8 +1,8 @@
-#include "rates/json_syntax_error.h"
+#include "reply/detail/json_syntax_error.h"
 
 #include <utility>
 
-namespace rates::detail {
+namespace reply::detail {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -46,14 +46,14 @@ std::string QuotedByte(unsigned char byte) {
   return shown;
 }
 
-Error InvalidCharacter(unsigned char byte, std::string_view context) {
+DecodeError InvalidCharacter(unsigned char byte, std::string_view context) {
   std::string text = "invalid character ";
   text += QuotedByte(byte);
   text += ' ';
   text += context;
-  return Error{std::move(text)};
+  return DecodeError{std::move(text)};
 }
 
-Error UnexpectedEnd() { return Error{"unexpected end of JSON input"}; }
+DecodeError UnexpectedEnd() { return DecodeError{"unexpected end of JSON input"}; }
 
-}  // namespace rates::detail
+}  // namespace reply::detail

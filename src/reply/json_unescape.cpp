@@ -1,11 +1,11 @@
-#include "rates/json_unescape.h"
+#include "reply/detail/json_unescape.h"
 
 #include <cstddef>
 #include <cstdint>
 
 #include "text/utf8.h"
 
-namespace rates::detail {
+namespace reply::detail {
 namespace {
 
 int HexValue(unsigned char c) {
@@ -88,4 +88,4 @@ void AssignUnescaped(std::string_view raw, std::string& out) {
   }
 }
 
-}  // namespace rates::detail
+}  // namespace reply::detail

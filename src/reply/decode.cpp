@@ -1,4 +1,4 @@
-#include "rates/decode.h"
+#include "reply/decode.h"
 
 #include <charconv>
 #include <cstddef>
@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "rates/decode_type_error.h"
-#include "rates/json_cursor.h"
-#include "rates/json_key_match.h"
-#include "rates/json_unescape.h"
-#include "rates/json_validate.h"
+#include "reply/detail/decode_type_error.h"
+#include "reply/detail/json_cursor.h"
+#include "reply/detail/json_key_match.h"
+#include "reply/detail/json_unescape.h"
+#include "reply/detail/json_validate.h"
 
-namespace rates {
+namespace reply {
 namespace {
 
 using detail::JsonCursor;
@@ -68,7 +68,7 @@ class EnvelopeDecoder {
  public:
   explicit EnvelopeDecoder(std::string_view validatedBody) : cursor_(validatedBody) {}
 
-  std::optional<Error> Run(GetLatestBody& envelope) {
+  std::optional<DecodeError> Run(GetLatestBody& envelope) {
     const JsonKind kind = cursor_.Kind();
     if (kind == JsonKind::kObject) {
       Envelope(envelope);
@@ -239,20 +239,20 @@ class EnvelopeDecoder {
     cursor_.SkipValue();
   }
 
-  void Note(Error mismatch) {
+  void Note(DecodeError mismatch) {
     if (!firstMismatch_) firstMismatch_ = std::move(mismatch);
   }
 
   JsonCursor cursor_;
   std::string keyBuffer_;
-  std::optional<Error> firstMismatch_;
+  std::optional<DecodeError> firstMismatch_;
 };
 
 }  // namespace
 
-std::optional<Error> Decode(std::string_view body, GetLatestBody& envelope) {
+std::optional<DecodeError> Decode(std::string_view body, GetLatestBody& envelope) {
   if (auto syntaxError = detail::ValidateJson(body)) return syntaxError;
   return EnvelopeDecoder(body).Run(envelope);
 }
 
-}  // namespace rates
+}  // namespace reply

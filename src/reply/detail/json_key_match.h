@@ -3,10 +3,10 @@
 // case is ignored the Unicode way (simple case folding).
 #include <string_view>
 
-namespace rates::detail {
+namespace reply::detail {
 
 // `key` is the unescaped key (UTF-8, possibly with U+FFFD or stray bytes in it); `fieldKey` is a
 // field's JSON key, which is always ASCII letters.
 bool KeySelects(std::string_view key, std::string_view fieldKey);
 
-}  // namespace rates::detail
+}  // namespace reply::detail

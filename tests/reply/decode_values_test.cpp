@@ -8,18 +8,18 @@
 #include <string>
 #include <utility>
 
-#include "rates/decode.h"
+#include "reply/decode.h"
 
 namespace {
 
 struct Outcome {
-  rates::GetLatestBody envelope;
+  reply::GetLatestBody envelope;
   std::string error;  // empty when the decode succeeded
 };
 
 Outcome DecodeBody(const std::string& body) {
   Outcome outcome;
-  if (const auto error = rates::Decode(body, outcome.envelope)) {
+  if (const auto error = reply::Decode(body, outcome.envelope)) {
     outcome.error = error->text;
     EXPECT_FALSE(outcome.error.empty());
   }
@@ -146,7 +146,7 @@ TEST(DecodeData, EmptyArrayAndNullElements) {
   const Outcome nulls = DecodeBody(R"({"code":0,"data":[null, {"cashBuy":null}, null]})");
   EXPECT_EQ(nulls.error, "");
   ASSERT_EQ(nulls.envelope.Data.size(), 3u);
-  for (const auto& record : nulls.envelope.Data) EXPECT_EQ(record, rates::GetLatestData{});
+  for (const auto& record : nulls.envelope.Data) EXPECT_EQ(record, reply::GetLatestData{});
 }
 
 TEST(DecodeMismatch, DecodingGoesOnToTheEnd) {
@@ -156,7 +156,7 @@ TEST(DecodeMismatch, DecodingGoesOnToTheEnd) {
   EXPECT_EQ(outcome.envelope.Code, 0);
   EXPECT_EQ(outcome.envelope.Message, "after");
   ASSERT_EQ(outcome.envelope.Data.size(), 2u);
-  EXPECT_EQ(outcome.envelope.Data[0], rates::GetLatestData{});
+  EXPECT_EQ(outcome.envelope.Data[0], reply::GetLatestData{});
   EXPECT_EQ(outcome.envelope.Data[1].CashBuy, "1");
   EXPECT_EQ(outcome.envelope.Data[1].CashSell, "");
   EXPECT_EQ(outcome.envelope.Data[1].PublishDate, "2024-01-02");

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string_view>
 
-#include "rates/records.h"
+#include "reply/decode.h"
 
-namespace rates::detail {
+namespace reply::detail {
 
 // Arrays and objects may nest this deep; one more opening bracket is a syntax error.
 inline constexpr std::size_t kMaxJsonDepth = 10000;
@@ -14,6 +14,6 @@ inline constexpr std::size_t kMaxJsonDepth = 10000;
 // Checks that the body is exactly one strict JSON value, optionally surrounded by whitespace, and
 // returns the syntax error of the first offending byte (or of a premature end) otherwise.
 // Iterative: the nesting depth costs heap, never stack.
-std::optional<Error> ValidateJson(std::string_view body);
+std::optional<DecodeError> ValidateJson(std::string_view body);
 
-}  // namespace rates::detail
+}  // namespace reply::detail

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "rates/decode.h"
+#include "reply/decode.h"
 
 namespace {
 
@@ -12,8 +12,8 @@ using namespace std::string_literals;
 
 // The message field's value after decoding the JSON string written as `literal` (without quotes).
 std::string Unescaped(const std::string& literal) {
-  rates::GetLatestBody envelope;
-  const auto error = rates::Decode("{\"message\":\"" + literal + "\"}", envelope);
+  reply::GetLatestBody envelope;
+  const auto error = reply::Decode("{\"message\":\"" + literal + "\"}", envelope);
   EXPECT_FALSE(error) << literal << " -> " << error->text;
   return envelope.Message;
 }
@@ -69,8 +69,8 @@ TEST(DecodeText, EachMalformedByteBecomesOneReplacementCharacter) {
 }
 
 TEST(DecodeText, RecordFieldsAreUnescapedAlike) {
-  rates::GetLatestBody envelope;
-  ASSERT_FALSE(rates::Decode(R"({"data":[{"currencyCHName":"\u7f8e\u5143","cashBuy":"7\u002e1"}]})", envelope));
+  reply::GetLatestBody envelope;
+  ASSERT_FALSE(reply::Decode(R"({"data":[{"currencyCHName":"\u7f8e\u5143","cashBuy":"7\u002e1"}]})", envelope));
   ASSERT_EQ(envelope.Data.size(), 1u);
   EXPECT_EQ(envelope.Data[0].CurrencyCHName, "美元");
   EXPECT_EQ(envelope.Data[0].CashBuy, "7.1");
