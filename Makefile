@@ -4,7 +4,7 @@ ARGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test demo install package clean
+.PHONY: deps configure build program run test demo install package clean
 
 deps:
 	@bash scripts/install-deps
@@ -12,10 +12,15 @@ deps:
 configure: deps
 	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 
+# Everything: the program, its test builds, the tests.
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Only the program: a first run need not compile the test suite.
+program: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tesqual
+
+run: program
 	./$(BUILD_DIR)/tesqual $(ARGS)
 
 test: build
@@ -25,10 +30,10 @@ demo: build
 	BUILD_DIR=$(BUILD_DIR) bash scripts/demo
 
 PREFIX ?= /usr/local
-install: build
+install: program
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
-package: build
+package: program
 	cd $(BUILD_DIR) && cpack
 
 clean:
