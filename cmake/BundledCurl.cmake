@@ -62,6 +62,7 @@ string(REGEX REPLACE "[^A-Za-z0-9.+~-]" "_" version_key "${tesqual_curl_version}
 set(curl_root "${TESQUAL_DEPS_CACHE}/libcurl/${version_key}-${options_hash}")
 set(TESQUAL_CURL_PREFIX "${curl_root}/install")
 set(TESQUAL_CURL_VERSION "${tesqual_curl_version}" CACHE INTERNAL "Debian version of the libcurl source built")
+set(TESQUAL_CURL_ROOT "${curl_root}" CACHE INTERNAL "The libcurl build used: configuration.txt, install/")
 
 # Several build trees may be configured at once: one builds, the others wait and then take its result.
 file(MAKE_DIRECTORY "${TESQUAL_DEPS_CACHE}/libcurl")
