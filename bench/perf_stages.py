@@ -46,7 +46,7 @@ STAGES = [
     ("exit handlers (destructors, OpenSSL clean-up)",
      lambda s: has(s, "__run_exit_handlers", "_dl_fini", "OPENSSL_cleanup")),
     ("trust set-up (our store; curl: reading the CA file)",
-     lambda s: has_part(s, "InstallTrust", "TrustStore") or
+     lambda s: has_part(s, "RateClient::RateClient", "TrustStore") or
      has(s, "X509_STORE_load_file_ex", "X509_load_cert_crl_file_ex", "PEM_X509_INFO_read_bio_ex")),
     ("OpenSSL and curl initialisation (config, providers, random seeding, TLS context)",
      lambda s: has_prefix(s, "OPENSSL_init", "RAND_", "SSL_CTX_new") or

@@ -7,7 +7,7 @@ int main(int argc, char** argv) {
   const app::ProgramSettings settings{
       .rateServiceHost = build_settings::kRateServiceHost,
       .bankSiteOrigin = build_settings::kBankSiteOrigin,
-      .rootBundle = certs::rootBundle,
+      .trustedRoots = certs::trustedRoots,
       .authorWebsite = build_settings::kAuthorWebsite,
       .authorIm = build_settings::kAuthorIm,
       .authorEmail = build_settings::kAuthorEmail,

@@ -52,11 +52,12 @@ int RunProgram(int argc, char** argv, const ProgramSettings& settings) {
   }
 
   // The trust store is set up on both paths, the author screen's too.
-  rates::RateClient client(rates::ServiceSettings{
-      .rateServiceHost = std::string(settings.rateServiceHost),
-      .bankSiteOrigin = std::string(settings.bankSiteOrigin),
-  });
-  client.InstallTrust(settings.rootBundle);
+  const rates::RateClient client(
+      rates::ServiceSettings{
+          .rateServiceHost = std::string(settings.rateServiceHost),
+          .bankSiteOrigin = std::string(settings.bankSiteOrigin),
+      },
+      settings.trustedRoots);
 
   if (options.authorFlag) {
     AuthorInformation({settings.authorWebsite, settings.authorIm, settings.authorEmail}, out);

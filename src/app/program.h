@@ -1,6 +1,9 @@
 #pragma once
 // app: the program's entry, its one option, the author screen, the failure line and the flow.
+#include <span>
 #include <string_view>
+
+#include "certs/root_bundle.h"
 
 namespace app {
 
@@ -8,7 +11,7 @@ namespace app {
 struct ProgramSettings {
   std::string_view rateServiceHost;
   std::string_view bankSiteOrigin;
-  std::string_view rootBundle;  // PEM text of the trusted roots
+  std::span<const certs::Root> trustedRoots;  // the embedded trust index
   std::string_view authorWebsite;
   std::string_view authorIm;
   std::string_view authorEmail;

@@ -48,7 +48,7 @@ RatesOrError GetLatest(const RateClient& client) {
   detail::HttpRequest& request = std::get<detail::HttpRequest>(created);
   for (auto& header : RequestHeaders(settings)) request.headers.Set(header.name, std::move(header.value));
 
-  auto sent = detail::Send(request, client.impl().trust, settings.timeout);
+  auto sent = detail::Send(request, TrustOf(client), settings.timeout);
   if (auto* error = std::get_if<Error>(&sent)) return std::move(*error);
   // The reply has been read whole and its connection is the exchange's; nothing is left open here.
   detail::HttpResponse& response = std::get<detail::HttpResponse>(sent);

@@ -2,11 +2,14 @@
 
 namespace rates {
 
-RateClient::RateClient(ServiceSettings settings)
-    : settings_(std::move(settings)), impl_(std::make_unique<Impl>()) {}
+RateClient::RateClient(ServiceSettings settings, std::span<const certs::Root> roots)
+    : settings_(std::move(settings)), trust_(std::make_unique<detail::TrustStore>(detail::TrustStore::FromIndex(roots))) {}
+
+RateClient::RateClient(ServiceSettings settings, std::string_view pemBundle)
+    : settings_(std::move(settings)), trust_(std::make_unique<detail::TrustStore>(detail::TrustStore::FromPem(pemBundle))) {}
 
 RateClient::~RateClient() = default;
 
-void RateClient::InstallTrust(std::string_view pemBundle) { impl_->trust = detail::TrustStore::FromPem(pemBundle); }
+const detail::TrustStore& TrustOf(const RateClient& client) { return *client.trust_; }
 
 }  // namespace rates

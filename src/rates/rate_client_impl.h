@@ -1,12 +1,11 @@
 #pragma once
-// What RateClient holds behind its public face.
+// The client code's private way to what RateClient holds.
 #include "rates/rates.h"
 #include "rates/trust_store.h"
 
 namespace rates {
 
-struct RateClient::Impl {
-  detail::TrustStore trust;  // empty until InstallTrust: then nothing verifies
-};
+// The client's trust store, for the code that opens its connections.
+const detail::TrustStore& TrustOf(const RateClient& client);
 
 }  // namespace rates

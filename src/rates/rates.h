@@ -2,11 +2,13 @@
 // rates: the HTTPS client of the bank's rate service and GetLatest, the one fetch of a run.
 #include <chrono>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "certs/root_bundle.h"
 #include "rates/error.h"
 #include "reply/records.h"
 
@@ -18,26 +20,30 @@ struct ServiceSettings {
   std::chrono::milliseconds timeout{5000};
 };
 
-// The process-wide HTTP client: its settings and its trust store, written once at start-up.
+namespace detail {
+class TrustStore;
+}
+
+// The process-wide HTTP client: its settings and its trust store, both fixed when it is made.
 class RateClient {
  public:
-  explicit RateClient(ServiceSettings settings);
+  // Trusts exactly `roots`, the index the build embedded (certs::trustedRoots); they must outlive the
+  // client. Nothing is decoded here: a root is parsed only when a chain asks for its subject.
+  RateClient(ServiceSettings settings, std::span<const certs::Root> roots);
+  // Trusts the usable certificates of PEM text: CERTIFICATE blocks without headers that parse,
+  // duplicates dropped. Empty text trusts nothing, so every verification fails.
+  RateClient(ServiceSettings settings, std::string_view pemBundle);
   ~RateClient();
   RateClient(const RateClient&) = delete;
   RateClient& operator=(const RateClient&) = delete;
 
-  // Builds the trust store from PEM text (CERTIFICATE blocks without headers that parse; duplicates
-  // dropped) and makes it the only source of trusted roots.
-  void InstallTrust(std::string_view pemBundle);
-
   const ServiceSettings& settings() const { return settings_; }
 
-  struct Impl;
-  Impl& impl() const { return *impl_; }
-
  private:
+  friend const detail::TrustStore& TrustOf(const RateClient& client);
+
   ServiceSettings settings_;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<const detail::TrustStore> trust_;
 };
 
 using RatesOrError = std::variant<std::vector<reply::GetLatestData>, Error>;

@@ -7,27 +7,33 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+#include <algorithm>
 #include <cstring>
-#include <string>
-#include <unordered_map>
+#include <mutex>
 #include <unordered_set>
-#include <vector>
 
 #include "rates/certificate_subject.h"
 
 namespace rates::detail {
-namespace {
 
-// The certificates of a bundle as DER bytes, found by the canonical hash of their subject.
-struct BundleIndex {
-  std::vector<std::string> certificates;
-  std::unordered_multimap<unsigned long, std::size_t> bySubjectHash;
+// The certificates a store may trust, ordered by subject hash; owned by the store's lookup once the
+// store exists. Built from PEM text at run time, it also holds the bytes the roots point into.
+struct RootSet {
+  std::vector<std::string> der;
+  std::vector<certs::Root> owned;
+  std::span<const certs::Root> roots;
 };
 
-std::shared_ptr<X509_STORE> NewStore() { return std::shared_ptr<X509_STORE>(X509_STORE_new(), X509_STORE_free); }
+struct TrustStore::Shared {
+  std::unique_ptr<RootSet> roots;
+  std::once_flag made;
+  std::shared_ptr<X509_STORE> store;
+};
+
+namespace {
 
 // The DER bytes as exactly one X.509 certificate, or null.
-X509* ParseCertificate(const std::string& der) {
+X509* ParseCertificate(std::string_view der) {
   const auto* start = reinterpret_cast<const unsigned char*>(der.data());
   const unsigned char* p = start;
   X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
@@ -38,30 +44,32 @@ X509* ParseCertificate(const std::string& der) {
   return cert;
 }
 
-bool SubjectHash(std::string_view encodedName, unsigned long& hash) {
+bool SubjectHash(std::string_view encodedName, std::uint32_t& hash) {
   const auto* p = reinterpret_cast<const unsigned char*>(encodedName.data());
   X509_NAME* name = d2i_X509_NAME(nullptr, &p, static_cast<long>(encodedName.size()));
   if (name == nullptr) return false;
   int ok = 0;
-  hash = X509_NAME_hash_ex(name, nullptr, nullptr, &ok);
+  hash = static_cast<std::uint32_t>(X509_NAME_hash_ex(name, nullptr, nullptr, &ok));
   X509_NAME_free(name);
   return ok == 1;
 }
 
+bool ByHash(const certs::Root& a, const certs::Root& b) { return a.subjectHash < b.subjectHash; }
+
 // Called by verification when it needs the certificates with a given subject and the store holds
-// none yet: parses the bundle's candidates and adds them to the store, as a directory lookup would.
+// none yet: parses the candidates and adds them to the store, as a directory lookup would.
 int LookUpBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name, X509_OBJECT* ret) {
   if (type != X509_LU_X509) return 0;
-  const auto* index = static_cast<const BundleIndex*>(X509_LOOKUP_get_method_data(lookup));
+  const auto* roots = static_cast<const RootSet*>(X509_LOOKUP_get_method_data(lookup));
   X509_STORE* store = X509_LOOKUP_get_store(lookup);
   int ok = 0;
-  const unsigned long hash = X509_NAME_hash_ex(name, nullptr, nullptr, &ok);
-  if (index == nullptr || store == nullptr || ok != 1) return 0;
+  const auto hash = static_cast<std::uint32_t>(X509_NAME_hash_ex(name, nullptr, nullptr, &ok));
+  if (roots == nullptr || store == nullptr || ok != 1) return 0;
 
   bool added = false;
-  const auto [first, last] = index->bySubjectHash.equal_range(hash);
+  const auto [first, last] = std::equal_range(roots->roots.begin(), roots->roots.end(), certs::Root{hash, {}}, ByHash);
   for (auto it = first; it != last; ++it) {
-    X509* cert = ParseCertificate(index->certificates[it->second]);
+    X509* cert = ParseCertificate(it->der);
     if (cert == nullptr) continue;
     if (X509_NAME_cmp(X509_get_subject_name(cert), name) == 0 && X509_STORE_add_cert(store, cert) == 1) added = true;
     X509_free(cert);
@@ -84,19 +92,19 @@ int LookUpBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME*
   return found;
 }
 
-void FreeIndex(X509_LOOKUP* lookup) { delete static_cast<BundleIndex*>(X509_LOOKUP_get_method_data(lookup)); }
+void FreeRoots(X509_LOOKUP* lookup) { delete static_cast<RootSet*>(X509_LOOKUP_get_method_data(lookup)); }
 
 X509_LOOKUP_METHOD* BundleLookup() {
   static X509_LOOKUP_METHOD* const method = [] {
     X509_LOOKUP_METHOD* m = X509_LOOKUP_meth_new("tesqual root bundle");
     X509_LOOKUP_meth_set_get_by_subject(m, LookUpBySubject);
-    X509_LOOKUP_meth_set_free(m, FreeIndex);
+    X509_LOOKUP_meth_set_free(m, FreeRoots);
     return m;
   }();
   return method;
 }
 
-// The DER bytes of the usable CERTIFICATE blocks, each distinct one once, in bundle order.
+// The DER bytes of the CERTIFICATE blocks without headers, each distinct one once, in bundle order.
 std::vector<std::string> CertificateBlocks(std::string_view pem) {
   std::vector<std::string> out;
   std::unordered_set<std::string> seen;
@@ -130,32 +138,53 @@ std::vector<std::string> CertificateBlocks(std::string_view pem) {
 
 }  // namespace
 
-TrustStore::TrustStore() : store_(NewStore()) {}
-
-TrustStore TrustStore::FromPem(std::string_view pem) {
-  auto index = std::make_unique<BundleIndex>();
+std::vector<IndexedCertificate> IndexPemBundle(std::string_view pem) {
+  std::vector<IndexedCertificate> out;
   for (std::string& der : CertificateBlocks(pem)) {
     const auto subject = CertificateSubject(der);
-    unsigned long hash = 0;
+    std::uint32_t hash = 0;
     if (!subject || !SubjectHash(*subject, hash)) continue;
-    index->bySubjectHash.emplace(hash, index->certificates.size());
-    index->certificates.push_back(std::move(der));
+    out.push_back({hash, std::move(der)});
   }
   ERR_clear_error();
+  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.subjectHash < b.subjectHash; });
+  return out;
+}
 
-  TrustStore trust;
-  trust.count_ = index->certificates.size();
-  X509_LOOKUP* lookup = X509_STORE_add_lookup(trust.store_.get(), BundleLookup());
-  if (lookup != nullptr && X509_LOOKUP_set_method_data(lookup, index.get()) == 1) {
-    index.release();  // freed with the lookup, when the store goes
-  } else {
-    trust.count_ = 0;
+TrustStore::TrustStore() : TrustStore(std::make_unique<RootSet>()) {}
+
+TrustStore::TrustStore(std::unique_ptr<RootSet> roots) : shared_(std::make_shared<Shared>()) {
+  shared_->roots = std::move(roots);
+}
+
+TrustStore TrustStore::FromIndex(std::span<const certs::Root> roots) {
+  auto held = std::make_unique<RootSet>();
+  held->roots = roots;
+  return TrustStore(std::move(held));
+}
+
+TrustStore TrustStore::FromPem(std::string_view pem) {
+  auto held = std::make_unique<RootSet>();
+  std::vector<IndexedCertificate> indexed = IndexPemBundle(pem);
+  held->der.reserve(indexed.size());  // no reallocation: the roots below point into these strings
+  for (IndexedCertificate& c : indexed) {
+    held->der.push_back(std::move(c.der));
+    held->owned.push_back({c.subjectHash, held->der.back()});
   }
-  return trust;
+  held->roots = held->owned;
+  return TrustStore(std::move(held));
 }
 
 void TrustStore::InstallInto(SSL_CTX* ctx) const {
-  SSL_CTX_set1_cert_store(ctx, store_.get());
+  Shared& shared = *shared_;
+  std::call_once(shared.made, [&shared] {
+    shared.store = std::shared_ptr<X509_STORE>(X509_STORE_new(), X509_STORE_free);
+    X509_LOOKUP* lookup = X509_STORE_add_lookup(shared.store.get(), BundleLookup());
+    if (lookup != nullptr && X509_LOOKUP_set_method_data(lookup, shared.roots.get()) == 1) {
+      shared.roots.release();  // freed with the lookup, when the store goes
+    }
+  });
+  SSL_CTX_set1_cert_store(ctx, shared.store.get());
   // Every certificate of the store is an anchor in its own right, whether or not it is self-signed.
   X509_VERIFY_PARAM_set_flags(SSL_CTX_get0_param(ctx), X509_V_FLAG_PARTIAL_CHAIN);
 }

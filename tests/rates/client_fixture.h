@@ -25,9 +25,7 @@ inline std::unique_ptr<rates::RateClient> MakeClient(const std::string& host,
   settings.rateServiceHost = host;
   settings.bankSiteOrigin = kOrigin;
   settings.timeout = timeout;
-  auto client = std::make_unique<rates::RateClient>(settings);
-  client->InstallTrust(bundle);
-  return client;
+  return std::make_unique<rates::RateClient>(settings, std::string_view(bundle));
 }
 
 // The error text of a result, or "" for a success.

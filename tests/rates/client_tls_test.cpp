@@ -7,6 +7,7 @@
 #include <fstream>
 #include <regex>
 
+#include "certs/root_bundle.h"
 #include "rates/client_fixture.h"
 #include "support/tls_test_server.h"
 
@@ -91,10 +92,10 @@ TEST(ClientTls, EmptyTrustStoreTrustsNothing) {
   EXPECT_EQ(text, Wrapped(server.hostPort(), "tls: failed to verify certificate: x509: certificate signed by unknown authority"));
 }
 
-TEST(ClientTls, NoTrustBeforeInstall) {
+TEST(ClientTls, EmptyEmbeddedIndexTrustsNothing) {
   TlsTestServer server(TestPki::Shared().good, InOrder({JsonReply("{}")}));
   rates::ServiceSettings settings{server.hostPort(), clienttest::kOrigin, std::chrono::seconds(3)};
-  rates::RateClient client(settings);
+  const rates::RateClient client(settings, std::span<const certs::Root>{});
   EXPECT_EQ(ErrorText(rates::GetLatest(client)),
             Wrapped(server.hostPort(), "tls: failed to verify certificate: x509: certificate signed by unknown authority"));
 }

@@ -1,10 +1,12 @@
-// Building the trust store from PEM text: which blocks count, and that nothing else is trusted.
+// Building the trust store from PEM text and from the index the build embeds: which blocks count, and
+// that nothing else is trusted.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include <string>
+#include <vector>
 
 #include "certs/root_bundle.h"
 #include "rates/client_fixture.h"
@@ -13,7 +15,7 @@
 
 namespace {
 
-using rates::detail::TrustStore;
+using rates::detail::IndexPemBundle;
 using testsupport::TestPki;
 
 // The base64 body of a PEM block, between its BEGIN and END lines.
@@ -27,7 +29,27 @@ std::string Block(const std::string& type, const std::string& body, const std::s
   return "-----BEGIN " + type + "-----\n" + headers + body + "-----END " + type + "-----\n";
 }
 
-TEST(TrustStore, TheShippedBundleGivesAll148Roots) { EXPECT_EQ(TrustStore::FromPem(certs::rootBundle).size(), 148u); }
+TEST(TrustStore, TheShippedBundleGivesAll148Roots) { EXPECT_EQ(certs::trustedRoots.size(), 148u); }
+
+// The index compiled into the program is the one the run-time code makes from the same text: same
+// certificates, same subject hashes, same order.
+TEST(TrustStore, EmbeddedIndexMatchesTheBundleText) {
+  const auto expected = IndexPemBundle(certs::rootBundle);
+  ASSERT_EQ(certs::trustedRoots.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(certs::trustedRoots[i].subjectHash, expected[i].subjectHash) << i;
+    EXPECT_EQ(certs::trustedRoots[i].der, expected[i].der) << i;
+  }
+  // The subject hash is OpenSSL's own, which verification looks certificates up by.
+  const auto* p = reinterpret_cast<const unsigned char*>(certs::trustedRoots[0].der.data());
+  X509* first = d2i_X509(nullptr, &p, static_cast<long>(certs::trustedRoots[0].der.size()));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(X509_subject_name_hash(first), certs::trustedRoots[0].subjectHash);
+  X509_free(first);
+  for (std::size_t i = 1; i < certs::trustedRoots.size(); ++i) {
+    EXPECT_LE(certs::trustedRoots[i - 1].subjectHash, certs::trustedRoots[i].subjectHash) << i;
+  }
+}
 
 TEST(TrustStore, OnlyUsableCertificateBlocksCount) {
   const std::string root = TestPki::Shared().root.certPem();
@@ -47,7 +69,7 @@ TEST(TrustStore, OnlyUsableCertificateBlocksCount) {
       {"damaged base64", Block("CERTIFICATE", "!!!! not base64 !!!!\n") + other, 1},
       {"unterminated last block", other + "-----BEGIN CERTIFICATE-----\n" + Body(root), 1},
   };
-  for (const auto& c : cases) EXPECT_EQ(TrustStore::FromPem(c.pem).size(), c.count) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(IndexPemBundle(c.pem).size(), c.count) << c.name;
 }
 
 // A bundle of junk and one good root still verifies a server that chains to that root.
@@ -96,7 +118,7 @@ TEST(TrustStore, OutlineWithoutCertificateIsNeverTrusted) {
 
   const std::string tbs = DerSequence(std::string("\x02\x01\x01", 3) + DerSequence("") + DerSequence("") + DerSequence("") + subject);
   const std::string bundle = PemCertificateBlock(DerSequence(tbs));
-  EXPECT_EQ(TrustStore::FromPem(bundle).size(), 1u);
+  EXPECT_EQ(IndexPemBundle(bundle).size(), 1u);
 
   testsupport::TlsTestServer server(TestPki::Shared().good, testsupport::InOrder({testsupport::JsonReply("{}")}));
   const std::string text =
@@ -108,11 +130,29 @@ TEST(TrustStore, OutlineWithoutCertificateIsNeverTrusted) {
             "");
 }
 
+rates::ServiceSettings SettingsFor(const testsupport::TlsTestServer& server) {
+  return {server.hostPort(), clienttest::kOrigin, std::chrono::seconds(3)};
+}
+
 // The shipped roots do not include the tests' CA: a server it signed is refused.
 TEST(TrustStore, ShippedRootsDoNotTrustTheTestCa) {
   testsupport::TlsTestServer server(TestPki::Shared().good, testsupport::InOrder({testsupport::JsonReply("{}")}));
-  const std::string text =
-      clienttest::ErrorText(rates::GetLatest(*clienttest::MakeClient(server.hostPort(), std::chrono::seconds(3), std::string(certs::rootBundle))));
+  const rates::RateClient client(SettingsFor(server), certs::trustedRoots);
+  const std::string text = clienttest::ErrorText(rates::GetLatest(client));
+  EXPECT_NE(text.find("x509: certificate signed by unknown authority"), std::string::npos) << text;
+}
+
+// An index laid out as the build embeds it, holding the shipped roots and the tests' CA, is searched by
+// subject hash: a server the CA signed is trusted, whatever its place among the others.
+TEST(TrustStore, EmbeddedIndexFindsItsRootBySubject) {
+  const auto indexed = IndexPemBundle(std::string(certs::rootBundle) + TestPki::Shared().root.certPem());
+  std::vector<certs::Root> roots;
+  for (const auto& c : indexed) roots.push_back({c.subjectHash, c.der});
+  testsupport::TlsTestServer server(TestPki::Shared().good, testsupport::InOrder({testsupport::JsonReply("{}")}));
+  EXPECT_EQ(clienttest::ErrorText(rates::GetLatest(rates::RateClient(SettingsFor(server), roots))), "");
+  // The other CA is not among them.
+  testsupport::TlsTestServer other(TestPki::Shared().untrusted, testsupport::InOrder({testsupport::JsonReply("{}")}));
+  const std::string text = clienttest::ErrorText(rates::GetLatest(rates::RateClient(SettingsFor(other), roots)));
   EXPECT_NE(text.find("x509: certificate signed by unknown authority"), std::string::npos) << text;
 }
 

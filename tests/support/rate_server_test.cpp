@@ -43,8 +43,9 @@ TEST(RateServerProgram, ServesItsReplyFileWithItsOwnCertificates) {
   ASSERT_EQ(ready.rfind("listening on 127.0.0.1:", 0), 0u) << ready;
   const std::string hostPort = ready.substr(ready.find("127.0.0.1:"), ready.find('\n') - ready.find("127.0.0.1:"));
 
-  rates::RateClient client(rates::ServiceSettings{hostPort, "https://www.bank.example", std::chrono::seconds(5)});
-  client.InstallTrust(ReadAll(dir / "ca.pem"));
+  const std::string caPem = ReadAll(dir / "ca.pem");
+  const rates::RateClient client(rates::ServiceSettings{hostPort, "https://www.bank.example", std::chrono::seconds(5)},
+                                 std::string_view(caPem));
   const auto result = rates::GetLatest(client);
   const int status = pclose(running);
 
