@@ -1,21 +1,35 @@
 #include "table/line_output.h"
 
-#include <cerrno>
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace table {
+namespace {
+
+// Blocks until the descriptor can take more bytes (or reports why not, which the next write shows).
+bool WaitUntilWritable(int fd) {
+  pollfd target{.fd = fd, .events = POLLOUT, .revents = 0};
+  for (;;) {
+    if (::poll(&target, 1, -1) > 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+}  // namespace
 
 void FdLineOutput::WriteLine(std::string_view line) {
-  const char* data = line.data();
-  std::size_t left = line.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd_, data, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;  // the line is lost; the caller goes on with the next one
+  while (!line.empty()) {
+    const ssize_t written = ::write(fd_, line.data(), line.size());
+    if (written > 0) {
+      line.remove_prefix(static_cast<std::size_t>(written));
+      continue;
     }
-    data += written;
-    left -= static_cast<std::size_t>(written);
+    if (written < 0 && errno == EINTR) continue;
+    // A non-blocking descriptor that is full now will take the line once its reader catches up.
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitUntilWritable(fd_)) continue;
+    return;  // a real write error: the line is lost and the caller goes on with the next one
   }
 }
 

@@ -10,8 +10,10 @@ class LineOutput {
   virtual void WriteLine(std::string_view line) = 0;
 };
 
-// Hands each line to a file descriptor in a single write(2), looping only on a partial write.
-// Failures are ignored; a closed pipe ends the process through SIGPIPE as usual.
+// Hands each line to a file descriptor in one write(2) where it can: a partial write is completed,
+// an interrupted one retried, and on a non-blocking descriptor that is full the line waits until it
+// can be written whole. Other failures lose the line and are ignored; a closed pipe ends the process
+// through SIGPIPE as usual.
 class FdLineOutput final : public LineOutput {
  public:
   explicit FdLineOutput(int fd) : fd_(fd) {}

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -33,50 +35,43 @@ std::vector<std::string> ExpectedLines() {
   return out.lines;
 }
 
-// Sends every line to a non-blocking pipe, but fills the pipe just before line `failing` so that
-// its write fails with EAGAIN; the reader drains the pipe after each line.
+// Sends every line to a pipe through one FdLineOutput, but points its descriptor at /dev/full for
+// line `failing`, so that exactly that write fails with a real error (ENOSPC).
 class FlakyPipe final : public LineOutput {
  public:
   explicit FlakyPipe(std::size_t failing) : failing_(failing) {
-    EXPECT_EQ(::pipe(fds_), 0);
-    ::fcntl(fds_[0], F_SETFL, O_NONBLOCK);
-    ::fcntl(fds_[1], F_SETFL, O_NONBLOCK);
+    EXPECT_EQ(::pipe(pipe_), 0);
+    ::fcntl(pipe_[0], F_SETFL, O_NONBLOCK);
+    full_ = ::open("/dev/full", O_WRONLY);
+    EXPECT_GE(full_, 0);
+    target_ = ::dup(pipe_[1]);
   }
   ~FlakyPipe() override {
-    ::close(fds_[0]);
-    ::close(fds_[1]);
+    for (const int fd : {pipe_[0], pipe_[1], full_, target_}) ::close(fd);
   }
 
   void WriteLine(std::string_view line) override {
     const bool fail = calls_++ == failing_;
-    if (fail) Fill();
-    FdLineOutput(fds_[1]).WriteLine(line);
-    std::string drained = Drain();
-    if (!fail) received += drained;
+    ::dup2(fail ? full_ : pipe_[1], target_);
+    FdLineOutput(target_).WriteLine(line);
+    received += Drain();
   }
 
   std::string received;
 
  private:
-  void Fill() {
-    const std::string block(4096, 'f');
-    while (::write(fds_[1], block.data(), block.size()) > 0) {
-    }
-    while (::write(fds_[1], "f", 1) > 0) {
-    }
-    EXPECT_EQ(errno, EAGAIN);
-  }
-
   std::string Drain() {
     std::string data;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(fds_[0], buffer, sizeof buffer)) > 0;) data.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipe_[0], buffer, sizeof buffer)) > 0;) data.append(buffer, static_cast<std::size_t>(n));
     return data;
   }
 
   std::size_t failing_;
   std::size_t calls_ = 0;
-  int fds_[2] = {-1, -1};
+  int pipe_[2] = {-1, -1};
+  int full_ = -1;
+  int target_ = -1;
 };
 
 TEST(WriteFailure, FailedLineIsLostAndTheRestFollows) {
@@ -93,6 +88,39 @@ TEST(WriteFailure, FailedLineIsLostAndTheRestFollows) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(out.received, wanted) << "line " << failing << " failed";
   }
+}
+
+// A caller may hand over a non-blocking pipe and read it late: a line that cannot be written yet
+// is waited for and then written whole, also when the pipe takes only part of it at first.
+TEST(WriteFailure, NonBlockingPipeReadLateGetsEveryLine) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
+  std::string sent;
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    // Lines of up to about 9 KB: longer than the atomic pipe write, so some writes come back short.
+    std::string line = std::to_string(i) + ":" + std::string((i * 7919) % 9000, static_cast<char>('a' + i % 26));
+    line += '\n';
+    sent += line;
+    lines.push_back(std::move(line));
+  }
+
+  std::string received;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // late, so the pipe fills up first
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+  });
+  {
+    FdLineOutput out(fds[1]);
+    for (const std::string& line : lines) out.WriteLine(line);
+    ::close(fds[1]);
+  }
+  reader.join();
+  ::close(fds[0]);
+  EXPECT_EQ(received.size(), sent.size());
+  EXPECT_TRUE(received == sent);
 }
 
 TEST(WriteFailure, EveryWriteFailingIsQuiet) {
