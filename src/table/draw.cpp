@@ -72,14 +72,6 @@ void CloseOpenEnd(std::string& out, std::size_t start) {
   }
 }
 
-// A text of one byte measures one column even when it is a control character, which takes no column
-// inside the line.
-std::size_t ColumnsInLine(std::string_view cell) {
-  const auto byte = cell.size() == 1 ? static_cast<unsigned char>(cell.front()) : 0x80;
-  if (byte >= 0x80) return textwidth::TextColumns(cell);
-  return textwidth::detail::CodePointColumns(byte, textwidth::WideAmbiguous(), textwidth::NarrowBoxDrawing());
-}
-
 struct RuleGlyphs {
   const std::string& left;
   const std::string& junction;
@@ -163,13 +155,13 @@ void PlaceCell(std::string& out, std::string_view text, std::size_t width, Align
   // Final fit, measured on the placed text as a whole unless its parts are known to add up.
   if (!MeasuresAlike(leftPadding) || !MeasuresAlike(rightPadding) || !MeasuresAlike(text)) {
     CloseOpenEnd(out, start);
-    columns = static_cast<long long>(ColumnsInLine(std::string_view(out).substr(start)));
+    columns = static_cast<long long>(textwidth::TextColumns(std::string_view(out).substr(start)));
   }
   if (columns > w) {
     std::string fitted = FitWithin(std::string_view(out).substr(start), w);
     out.resize(start);
     out += fitted;
-    columns = static_cast<long long>(ColumnsInLine(fitted));
+    columns = static_cast<long long>(textwidth::TextColumns(fitted));
   }
   if (columns < w) out.append(static_cast<std::size_t>(w - columns), ' ');
 }
@@ -207,8 +199,6 @@ void DrawTextLine(std::span<const std::string_view> texts, std::span<const std::
 }
 
 void DrawTable(const PreparedTable& table, const TableStyle& style, LineOutput& output) {
-  // A table without columns has nothing to frame.
-  if (table.columnCount == 0) return;
   const std::span<const std::size_t> widths = table.columnWidths;
   const std::size_t rowCount = table.body->RowCount();
 

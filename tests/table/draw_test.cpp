@@ -50,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"ZeroWidthIsEmpty", "abc", 0, Alignment::kLeft, " ", " ", ""},
         PlaceCase{"CombiningMarkTakesNoColumn", "e\u0301", 4, Alignment::kLeft, " ", " ", " e\u0301  "},
         PlaceCase{"LoneControlMeasuredInPlace", "\x07", 3, Alignment::kLeft, " ", " ", " \x07  "},
+        // Alone, a control byte measures one column, as it did when its column was measured.
+        PlaceCase{"LoneControlWithoutPadding", "\x0e", 1, Alignment::kLeft, "", "", "\x0e"},
         // The cutter keeps ESC "[ 1M" whole while the measure counts "[ 1M" as four columns.
         PlaceCase{"MalformedEscapeStillFits", "ab\x1b[ 1M", 4, Alignment::kLeft, "", "", "    "}),
     [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
@@ -120,6 +122,26 @@ TEST(DrawTable, HeaderRuleOnlyAboveBodyRows) {
 
 TEST(DrawTable, NoHeaderNoRowsDrawsOnlyTheTopRule) {
   EXPECT_EQ(Draw(FixedBody({}), Ascii(), false), "+---+----+\n");
+}
+
+// Without columns the rule lines are still drawn, each of the two frame glyphs alone.
+TEST(TextTable, NoColumnsStillDrawsItsRules) {
+  struct Case {
+    const char* name;
+    bool header;
+    std::size_t rows;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"nothing", false, 0, "++\n"}, Case{"empty header", true, 0, "++\n"},
+                        Case{"empty rows", false, 2, "++\n++\n++\n"}, Case{"both", true, 1, "++\n++\n++\n"}}) {
+    table::testing::LineCapture out;
+    TextTable grid(out);
+    if (c.header) grid.SetHeader(std::vector<std::string>{});
+    grid.ApplyStyle(Ascii());
+    for (std::size_t i = 0; i < c.rows; ++i) grid.AppendRow(std::vector<std::string>{});
+    grid.Render();
+    EXPECT_EQ(out.Joined(), c.expected) << c.name;
+  }
 }
 
 TEST(DrawTable, RulesUseTheirOwnGlyphs) {
