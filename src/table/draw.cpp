@@ -1,7 +1,6 @@
 #include "table/detail/draw.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "text/utf8.h"
 #include "textwidth/detail/measure.h"
@@ -204,11 +203,8 @@ void DrawTable(const PreparedTable& table, const TableStyle& style, LineOutput& 
 
   if (IsOn(style.frameTop) && IsOn(style.topRule)) DrawRuleLine(RuleKind::kTop, widths, style, output);
 
-  std::vector<std::string_view> texts;
-  for (const auto& line : table.headerLines) {
-    texts.assign(line.begin(), line.end());
-    DrawTextLine(texts, widths, table.header, style, output);
-  }
+  const VisualLines& header = *table.headerLines;
+  for (std::size_t i = 0; i < header.LineCount(); ++i) DrawTextLine(header.Line(i), widths, table.header, style, output);
   if (IsOn(style.headerRule) && rowCount > 0) DrawRuleLine(RuleKind::kHeader, widths, style, output);
 
   std::size_t row = 0;
@@ -220,7 +216,7 @@ void DrawTable(const PreparedTable& table, const TableStyle& style, LineOutput& 
     if (IsOn(style.rowRules) && row < rowCount) DrawRuleLine(RuleKind::kBetweenRows, widths, style, output);
   });
 
-  const bool hasContent = !table.headerLines.empty() || rowCount > 0;
+  const bool hasContent = header.LineCount() > 0 || rowCount > 0;
   if (IsOn(style.frameBottom) && IsOn(style.bottomRule) && hasContent) {
     DrawRuleLine(RuleKind::kBottom, widths, style, output);
   }

@@ -14,7 +14,7 @@ struct TextTable::State {
   LineOutput& output;
   TableSettings settings = detail::CreationSettings();
   TableStyle style = detail::LayOverDefaultStyle(TableStyle{});
-  detail::HeaderGrid header;
+  detail::PreparedTitles header;
   detail::RowStore rows;
 };
 

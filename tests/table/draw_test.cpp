@@ -56,24 +56,38 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"MalformedEscapeStillFits", "ab\x1b[ 1M", 4, Alignment::kLeft, "", "", "    "}),
     [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
-// A tiny body that serves a fixed list of rows.
-class FixedBody final : public PreparedBody {
+// Fixed visual lines of two columns, stored line after line.
+class FixedLines final : public VisualLines {
  public:
-  FixedBody(std::initializer_list<std::vector<std::string_view>> rows) : rows_(rows) {}
-  std::size_t RowCount() const override { return rows_.size(); }
-  void ForEachRow(const std::function<void(const VisualLines&)>& visit) const override {
-    for (const auto& row : rows_) visit(VisualLines{row, 2});
+  explicit FixedLines(std::vector<std::string_view> texts) : texts_(std::move(texts)) {}
+  std::size_t LineCount() const override { return texts_.size() / 2; }
+  std::span<const std::string_view> Line(std::size_t i) const override {
+    return std::span<const std::string_view>(texts_).subspan(i * 2, 2);
   }
 
  private:
-  std::vector<std::vector<std::string_view>> rows_;
+  std::vector<std::string_view> texts_;
+};
+
+// A tiny body that serves a fixed list of rows.
+class FixedBody final : public PreparedBody {
+ public:
+  FixedBody(std::initializer_list<std::vector<std::string_view>> rows) : rows_(rows.begin(), rows.end()) {}
+  std::size_t RowCount() const override { return rows_.size(); }
+  void ForEachRow(const std::function<void(const VisualLines&)>& visit) const override {
+    for (const auto& row : rows_) visit(row);
+  }
+
+ private:
+  std::vector<FixedLines> rows_;
 };
 
 std::string Draw(const FixedBody& body, const TableStyle& partial, bool withHeader = true) {
+  const FixedLines header(withHeader ? std::vector<std::string_view>{"h", "i"} : std::vector<std::string_view>{});
   PreparedTable prepared;
   prepared.columnCount = 2;
   prepared.columnWidths = {3, 4};
-  if (withHeader) prepared.headerLines = {{"h", "i"}};
+  prepared.headerLines = &header;
   prepared.body = &body;
   prepared.header = SectionLook{Alignment::kCenter, " ", " "};
   prepared.bodyLook = SectionLook{Alignment::kLeft, " ", " "};
