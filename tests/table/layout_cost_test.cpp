@@ -1,46 +1,14 @@
 // Layout and drawing hold memory in proportion to the input and one output line, never to lines ×
 // columns: a cell of many lines beside many empty cells must not be spread out into a full grid.
-// This executable counts every heap block, so it runs apart from the other table tests.
+// The heap counter counts every allocation, so this runs apart from the other table tests.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/heap_counter.h"
 #include "table/table.h"
-
-namespace {
-
-std::atomic<long long> liveBytes{0};
-std::atomic<long long> peakBytes{0};
-
-void* Allocate(std::size_t size) {
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) throw std::bad_alloc();
-  const auto now = liveBytes += static_cast<long long>(malloc_usable_size(block));
-  for (long long peak = peakBytes; now > peak && !peakBytes.compare_exchange_weak(peak, now);) {
-  }
-  return block;
-}
-
-void Release(void* block) noexcept {
-  if (block == nullptr) return;
-  liveBytes -= static_cast<long long>(malloc_usable_size(block));
-  std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* block) noexcept { Release(block); }
-void operator delete[](void* block) noexcept { Release(block); }
-void operator delete(void* block, std::size_t) noexcept { Release(block); }
-void operator delete[](void* block, std::size_t) noexcept { Release(block); }
 
 namespace table {
 namespace {
@@ -82,8 +50,8 @@ TEST_P(LayoutCost, PeakMemoryStaysNearInputPlusOneLine) {
   const std::vector<std::string> row = c.inHeader ? std::vector<std::string>(kColumns) : cells;
 
   CountingOutput out;
-  const long long before = liveBytes;
-  peakBytes = before;
+  const long long before = heap_counter::LiveBytes();
+  heap_counter::ResetPeak();
   {
     TextTable grid(out);
     grid.SetHeader(titles);
@@ -94,7 +62,7 @@ TEST_P(LayoutCost, PeakMemoryStaysNearInputPlusOneLine) {
     grid.AppendRow(row);
     grid.Render();
   }
-  EXPECT_LT(peakBytes - before, kPeakLimit);
+  EXPECT_LT(heap_counter::PeakBytes() - before, kPeakLimit);
   EXPECT_EQ(out.lines, c.expectedLines);
   EXPECT_TRUE(out.sameLength);
 }
