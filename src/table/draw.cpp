@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "text/utf8.h"
-#include "textwidth/detail/measure.h"
 #include "textwidth/textwidth.h"
 
 namespace table::detail {
@@ -55,16 +54,16 @@ std::string FitWithin(std::string_view text, long long width) {
 // a zero width space (where no glyph stands between, the next cell's continuation bytes would join it).
 void CloseOpenEnd(std::string& out, std::size_t start) {
   for (;;) {
-    switch (textwidth::detail::OpenEndOf(std::string_view(out).substr(start))) {
-      case textwidth::detail::OpenEnd::kNone:
+    switch (textwidth::OpenEndOf(std::string_view(out).substr(start))) {
+      case textwidth::OpenEnd::kNone:
         return;
-      case textwidth::detail::OpenEnd::kCommand:
+      case textwidth::OpenEnd::kCommand:
         out += "\x1b\\";
         break;
-      case textwidth::detail::OpenEnd::kControlSequence:
+      case textwidth::OpenEnd::kControlSequence:
         out += "\x1b[0m";
         break;
-      case textwidth::detail::OpenEnd::kUtf8Sequence:
+      case textwidth::OpenEnd::kUtf8Sequence:
         out += "\u200B";
         break;
     }
