@@ -26,7 +26,7 @@ using fuzz::Require;
 using table::Alignment;
 using table::Switch;
 
-class LineCapture final : public table::LineOutput {
+class LineCapture final : public lineout::LineOutput {
  public:
   void WriteLine(std::string_view line) override { lines.emplace_back(line); }
   std::vector<std::string> lines;

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "rates/records.h"
-#include "table/line_output.h"
+#include "lineout/lineout.h"
 
 namespace report {
 
 // Writes the rates as a framed table, one row per record in reply order, then the notes.
-void PrintTable(const std::vector<rates::GetLatestData>& records, table::LineOutput& out);
+void PrintTable(const std::vector<rates::GetLatestData>& records, lineout::LineOutput& out);
 
 }  // namespace report

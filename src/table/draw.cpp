@@ -165,7 +165,7 @@ void PlaceCell(std::string& out, std::string_view text, std::size_t width, Align
 }
 
 void DrawRuleLine(RuleKind kind, std::span<const std::size_t> widths, const TableStyle& style,
-                  LineOutput& output) {
+                  lineout::LineOutput& output) {
   const GlyphSet& glyphs = *style.glyphs;
   const RuleGlyphs ends = GlyphsOf(kind, glyphs);
   std::string line;
@@ -181,7 +181,7 @@ void DrawRuleLine(RuleKind kind, std::span<const std::size_t> widths, const Tabl
 }
 
 void DrawTextLine(std::span<const std::string_view> texts, std::span<const std::size_t> widths,
-                  const SectionLook& look, const TableStyle& style, LineOutput& output) {
+                  const SectionLook& look, const TableStyle& style, lineout::LineOutput& output) {
   const std::string& vertical = style.glyphs->vertical;
   std::string line;
   line.reserve(LineBytesEstimate(widths) * 2);
@@ -196,7 +196,7 @@ void DrawTextLine(std::span<const std::string_view> texts, std::span<const std::
   output.WriteLine(line);
 }
 
-void DrawTable(const PreparedTable& table, const TableStyle& style, LineOutput& output) {
+void DrawTable(const PreparedTable& table, const TableStyle& style, lineout::LineOutput& output) {
   const std::span<const std::size_t> widths = table.columnWidths;
   const std::size_t rowCount = table.body->RowCount();
 

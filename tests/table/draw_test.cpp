@@ -7,7 +7,7 @@
 
 #include "table/detail/defaults.h"
 #include "table/detail/draw.h"
-#include "table/line_capture.h"
+#include "support/line_capture.h"
 #include "table/table.h"
 #include "textwidth/textwidth.h"
 
@@ -91,7 +91,7 @@ std::string Draw(const FixedBody& body, const TableStyle& partial, bool withHead
   prepared.body = &body;
   prepared.header = SectionLook{Alignment::kCenter, " ", " "};
   prepared.bodyLook = SectionLook{Alignment::kLeft, " ", " "};
-  table::testing::LineCapture out;
+  lineout::testing::LineCapture out;
   DrawTable(prepared, LayOverDefaultStyle(partial), out);
   return out.Joined();
 }
@@ -148,7 +148,7 @@ TEST(TextTable, NoColumnsStillDrawsItsRules) {
   };
   for (const Case& c : {Case{"nothing", false, 0, "++\n"}, Case{"empty header", true, 0, "++\n"},
                         Case{"empty rows", false, 2, "++\n++\n++\n"}, Case{"both", true, 1, "++\n++\n++\n"}}) {
-    table::testing::LineCapture out;
+    lineout::testing::LineCapture out;
     TextTable grid(out);
     if (c.header) grid.SetHeader(std::vector<std::string>{});
     grid.ApplyStyle(Ascii());
@@ -169,7 +169,7 @@ TEST(DrawTable, RulesUseTheirOwnGlyphs) {
 }
 
 TEST(TextTable, StyleIsLaidOverDefaultsNotOverThePreviousStyle) {
-  table::testing::LineCapture out;
+  lineout::testing::LineCapture out;
   TextTable grid(out);
   TableStyle first = Ascii();
   first.frameTop = Switch::kOff;
@@ -181,7 +181,7 @@ TEST(TextTable, StyleIsLaidOverDefaultsNotOverThePreviousStyle) {
 }
 
 TEST(TextTable, SettingsAreLaidOverCreationDefaultsNotOverThePreviousSettings) {
-  table::testing::LineCapture out;
+  lineout::testing::LineCapture out;
   TextTable grid(out);
   grid.ApplyStyle(Ascii());
   TableSettings first;
@@ -206,7 +206,7 @@ TEST(TextTable, SettingsAreLaidOverCreationDefaultsNotOverThePreviousSettings) {
 }
 
 TEST(TextTable, SetHeaderTurnsUnsetTitleFormattingOnAndFixesTheTitles) {
-  table::testing::LineCapture out;
+  lineout::testing::LineCapture out;
   TextTable grid(out);
   grid.ApplyStyle(Ascii());
   grid.ApplySettings(TableSettings{});  // title formatting unset in every section

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table/line_capture.h"
+#include "support/line_capture.h"
 #include "table/table.h"
 #include "textwidth/textwidth.h"
 
@@ -48,7 +48,7 @@ class ScopedVariable {
 
 // The report's calling order: header, ASCII style, settings naming only the body alignment.
 std::string RenderLikeReport(const Row& titles, const std::vector<Row>& rows) {
-  testing::LineCapture out;
+  lineout::testing::LineCapture out;
   TextTable grid(out);
   grid.SetHeader(titles);
   grid.ApplyStyle(TableStyle{.glyphs = GlyphSet::Ascii()});
@@ -145,7 +145,7 @@ TEST(GoldenTable, DefaultStyleKeepsLinesEquallyWideInEveryMode) {
       environment.emplace_back(name, nullptr);
     }
     textwidth::InitModesFromEnvironment();
-    testing::LineCapture out;
+    lineout::testing::LineCapture out;
     TextTable grid(out);
     grid.SetHeader(Row{"币种", "k"});
     grid.AppendRow(Row{"美元", "·"});

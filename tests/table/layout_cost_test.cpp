@@ -14,7 +14,7 @@ namespace table {
 namespace {
 
 // Keeps no line, only how many arrived and whether they were all as long as the first.
-class CountingOutput final : public LineOutput {
+class CountingOutput final : public lineout::LineOutput {
  public:
   void WriteLine(std::string_view line) override {
     if (lines++ == 0) firstLength = line.size();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "table/line_capture.h"
+#include "support/line_capture.h"
 #include "table/table.h"
 #include "textwidth/textwidth.h"
 
@@ -25,7 +25,7 @@ class LineWidthRegression : public ::testing::TestWithParam<LineWidthCase> {};
 
 TEST_P(LineWidthRegression, EveryLineMeasuresTheSame) {
   const LineWidthCase& c = GetParam();
-  table::testing::LineCapture out;
+  lineout::testing::LineCapture out;
   TextTable grid(out);
   grid.SetHeader(std::vector<std::string>(c.cells.size(), "T"));
   grid.ApplyStyle(TableStyle{.glyphs = GlyphSet::Ascii(), .columnRules = c.bare ? Switch::kOff : Switch::kUnset});

@@ -1,8 +1,9 @@
 #pragma once
-// Where output lines go: each call hands over one complete line, its "\n" included.
+// lineout: where the program's output lines go. Each call hands over one complete line, its line
+// ending included, so that a line reaches its reader in one piece.
 #include <string_view>
 
-namespace table {
+namespace lineout {
 
 class LineOutput {
  public:
@@ -23,4 +24,4 @@ class FdLineOutput final : public LineOutput {
   int fd_;
 };
 
-}  // namespace table
+}  // namespace lineout

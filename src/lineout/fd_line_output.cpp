@@ -1,11 +1,11 @@
-#include "table/line_output.h"
+#include "lineout/lineout.h"
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace table {
+namespace lineout {
 namespace {
 
 // Blocks until the descriptor can take more bytes (or reports why not, which the next write shows).
@@ -33,4 +33,4 @@ void FdLineOutput::WriteLine(std::string_view line) {
   }
 }
 
-}  // namespace table
+}  // namespace lineout
