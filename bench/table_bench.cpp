@@ -112,7 +112,7 @@ class RowSource {
   std::uint64_t state_ = 20240102;
 };
 
-class NullOutput final : public table::LineOutput {
+class NullOutput final : public lineout::LineOutput {
  public:
   void WriteLine(std::string_view line) override {
     bytes += line.size();

@@ -4,7 +4,7 @@
 
 namespace app {
 
-void AuthorInformation(const AuthorDetails& details, table::LineOutput& out) {
+void AuthorInformation(const AuthorDetails& details, lineout::LineOutput& out) {
   const std::string rule(40, '-');
   out.WriteLine("welcome to our website " + std::string(details.website) + "\n");
   out.WriteLine(rule + "\n");

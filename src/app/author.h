@@ -2,7 +2,7 @@
 // The author screen: six fixed lines with the maker's contact details.
 #include <string_view>
 
-#include "table/line_output.h"
+#include "lineout/lineout.h"
 
 namespace app {
 
@@ -12,6 +12,6 @@ struct AuthorDetails {
   std::string_view email;
 };
 
-void AuthorInformation(const AuthorDetails& details, table::LineOutput& out);
+void AuthorInformation(const AuthorDetails& details, lineout::LineOutput& out);
 
 }  // namespace app

@@ -10,13 +10,13 @@
 #include "app/options.h"
 #include "rates/rates.h"
 #include "report/report.h"
-#include "table/line_output.h"
+#include "lineout/lineout.h"
 #include "textwidth/textwidth.h"
 
 namespace app {
 namespace {
 
-void WriteHelp(table::LineOutput& err, std::string_view invocationName) {
+void WriteHelp(lineout::LineOutput& err, std::string_view invocationName) {
   const std::string help = HelpText(invocationName);
   for (std::size_t start = 0; start < help.size();) {
     const std::size_t end = help.find('\n', start) + 1;  // every help line ends in "\n"
@@ -30,8 +30,8 @@ void WriteHelp(table::LineOutput& err, std::string_view invocationName) {
 int RunProgram(int argc, char** argv, const ProgramSettings& settings) {
   // A reader that goes away ends the process at the next write, even if our parent ignored SIGPIPE.
   std::signal(SIGPIPE, SIG_DFL);
-  table::FdLineOutput out(1);
-  table::FdLineOutput err(2);
+  lineout::FdLineOutput out(1);
+  lineout::FdLineOutput err(2);
 
   textwidth::InitModesFromEnvironment();
 

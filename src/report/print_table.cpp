@@ -23,7 +23,7 @@ std::array<std::string_view, 7> CellsOf(const reply::GetLatestData& record, std:
 
 }  // namespace
 
-void PrintTable(const std::vector<reply::GetLatestData>& records, table::LineOutput& out) {
+void PrintTable(const std::vector<reply::GetLatestData>& records, lineout::LineOutput& out) {
   table::TextTable grid(out);
   // The header goes in before the cell settings, so the titles are prepared under the creation
   // defaults (trimmed, title-formatted) while the body cells are later left exactly as sent.

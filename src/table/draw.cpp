@@ -1,10 +1,8 @@
 #include "table/detail/draw.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "text/utf8.h"
-#include "textwidth/detail/measure.h"
 #include "textwidth/textwidth.h"
 
 namespace table::detail {
@@ -56,28 +54,20 @@ std::string FitWithin(std::string_view text, long long width) {
 // a zero width space (where no glyph stands between, the next cell's continuation bytes would join it).
 void CloseOpenEnd(std::string& out, std::size_t start) {
   for (;;) {
-    switch (textwidth::detail::OpenEndOf(std::string_view(out).substr(start))) {
-      case textwidth::detail::OpenEnd::kNone:
+    switch (textwidth::OpenEndOf(std::string_view(out).substr(start))) {
+      case textwidth::OpenEnd::kNone:
         return;
-      case textwidth::detail::OpenEnd::kCommand:
+      case textwidth::OpenEnd::kCommand:
         out += "\x1b\\";
         break;
-      case textwidth::detail::OpenEnd::kControlSequence:
+      case textwidth::OpenEnd::kControlSequence:
         out += "\x1b[0m";
         break;
-      case textwidth::detail::OpenEnd::kUtf8Sequence:
+      case textwidth::OpenEnd::kUtf8Sequence:
         out += "\u200B";
         break;
     }
   }
-}
-
-// A text of one byte measures one column even when it is a control character, which takes no column
-// inside the line.
-std::size_t ColumnsInLine(std::string_view cell) {
-  const auto byte = cell.size() == 1 ? static_cast<unsigned char>(cell.front()) : 0x80;
-  if (byte >= 0x80) return textwidth::TextColumns(cell);
-  return textwidth::detail::CodePointColumns(byte, textwidth::WideAmbiguous(), textwidth::NarrowBoxDrawing());
 }
 
 struct RuleGlyphs {
@@ -163,19 +153,19 @@ void PlaceCell(std::string& out, std::string_view text, std::size_t width, Align
   // Final fit, measured on the placed text as a whole unless its parts are known to add up.
   if (!MeasuresAlike(leftPadding) || !MeasuresAlike(rightPadding) || !MeasuresAlike(text)) {
     CloseOpenEnd(out, start);
-    columns = static_cast<long long>(ColumnsInLine(std::string_view(out).substr(start)));
+    columns = static_cast<long long>(textwidth::TextColumns(std::string_view(out).substr(start)));
   }
   if (columns > w) {
     std::string fitted = FitWithin(std::string_view(out).substr(start), w);
     out.resize(start);
     out += fitted;
-    columns = static_cast<long long>(ColumnsInLine(fitted));
+    columns = static_cast<long long>(textwidth::TextColumns(fitted));
   }
   if (columns < w) out.append(static_cast<std::size_t>(w - columns), ' ');
 }
 
 void DrawRuleLine(RuleKind kind, std::span<const std::size_t> widths, const TableStyle& style,
-                  LineOutput& output) {
+                  lineout::LineOutput& output) {
   const GlyphSet& glyphs = *style.glyphs;
   const RuleGlyphs ends = GlyphsOf(kind, glyphs);
   std::string line;
@@ -191,7 +181,7 @@ void DrawRuleLine(RuleKind kind, std::span<const std::size_t> widths, const Tabl
 }
 
 void DrawTextLine(std::span<const std::string_view> texts, std::span<const std::size_t> widths,
-                  const SectionLook& look, const TableStyle& style, LineOutput& output) {
+                  const SectionLook& look, const TableStyle& style, lineout::LineOutput& output) {
   const std::string& vertical = style.glyphs->vertical;
   std::string line;
   line.reserve(LineBytesEstimate(widths) * 2);
@@ -206,19 +196,14 @@ void DrawTextLine(std::span<const std::string_view> texts, std::span<const std::
   output.WriteLine(line);
 }
 
-void DrawTable(const PreparedTable& table, const TableStyle& style, LineOutput& output) {
-  // A table without columns has nothing to frame.
-  if (table.columnCount == 0) return;
+void DrawTable(const PreparedTable& table, const TableStyle& style, lineout::LineOutput& output) {
   const std::span<const std::size_t> widths = table.columnWidths;
   const std::size_t rowCount = table.body->RowCount();
 
   if (IsOn(style.frameTop) && IsOn(style.topRule)) DrawRuleLine(RuleKind::kTop, widths, style, output);
 
-  std::vector<std::string_view> texts;
-  for (const auto& line : table.headerLines) {
-    texts.assign(line.begin(), line.end());
-    DrawTextLine(texts, widths, table.header, style, output);
-  }
+  const VisualLines& header = *table.headerLines;
+  for (std::size_t i = 0; i < header.LineCount(); ++i) DrawTextLine(header.Line(i), widths, table.header, style, output);
   if (IsOn(style.headerRule) && rowCount > 0) DrawRuleLine(RuleKind::kHeader, widths, style, output);
 
   std::size_t row = 0;
@@ -230,7 +215,7 @@ void DrawTable(const PreparedTable& table, const TableStyle& style, LineOutput& 
     if (IsOn(style.rowRules) && row < rowCount) DrawRuleLine(RuleKind::kBetweenRows, widths, style, output);
   });
 
-  const bool hasContent = !table.headerLines.empty() || rowCount > 0;
+  const bool hasContent = header.LineCount() > 0 || rowCount > 0;
   if (IsOn(style.frameBottom) && IsOn(style.bottomRule) && hasContent) {
     DrawRuleLine(RuleKind::kBottom, widths, style, output);
   }

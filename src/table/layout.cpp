@@ -34,6 +34,23 @@ void SplitLines(std::string_view text, std::vector<std::string_view>& lines) {
   }
 }
 
+// Trims the text, replaces its tabs and applies title formatting when the section asks for it. The
+// result views `cell` when nothing had to be rewritten, otherwise `scratch`.
+std::string_view PrepareText(std::string_view cell, const TableSwitches& switches, const SectionSettings& section,
+                             std::string& scratch) {
+  std::string_view text = TrimCell(cell, switches);
+  if (text.find('\t') != std::string_view::npos) {
+    ReplaceTabs(text, scratch);
+    text = scratch;
+  }
+  if (section.titleFormatting == Switch::kOn) {
+    std::string formatted = FormatTitle(text);
+    scratch = std::move(formatted);
+    text = scratch;
+  }
+  return text;
+}
+
 SectionLook LookOf(const SectionSettings& section) {
   return SectionLook{section.alignment.value_or(Alignment::kLeft), section.padding.left,
                      section.padding.right};
@@ -67,70 +84,116 @@ class WidthCollector {
 
 }  // namespace
 
+std::span<const std::size_t> RowGrid::CellsReaching(std::size_t line) const {
+  if (line == 0) return byHeight_;  // every cell has at least one line
+  const auto end = std::partition_point(byHeight_.begin(), byHeight_.end(),
+                                        [&](std::size_t cell) { return LinesOf(cell) > line; });
+  return std::span<const std::size_t>(byHeight_.data(), static_cast<std::size_t>(end - byHeight_.begin()));
+}
+
+void RowGrid::AddCell(std::string_view text) {
+  firstLine_.push_back(cellLines_.size());
+  SplitLines(text, cellLines_);
+}
+
+void RowGrid::Finish() {
+  firstLine_.push_back(cellLines_.size());
+  byHeight_.resize(cellCount_);
+  for (std::size_t c = 0; c < cellCount_; ++c) byHeight_[c] = c;
+  // Most rows are one line high throughout, and then already in order.
+  if (cellLines_.size() == cellCount_) return;
+  std::stable_sort(byHeight_.begin(), byHeight_.end(),
+                   [&](std::size_t a, std::size_t b) { return LinesOf(a) > LinesOf(b); });
+}
+
 void RowGrid::Prepare(std::span<const std::string_view> cells, const TableSwitches& switches,
                       const SectionSettings& section) {
   cellCount_ = cells.size();
   if (rewritten_.size() < cellCount_) rewritten_.resize(cellCount_);
   cellLines_.clear();
   firstLine_.clear();
-  for (std::size_t c = 0; c < cellCount_; ++c) {
-    std::string_view text = TrimCell(cells[c], switches);
-    if (text.find('\t') != std::string_view::npos) {
-      ReplaceTabs(text, rewritten_[c]);
-      text = rewritten_[c];
-    }
-    if (section.titleFormatting == Switch::kOn) {
-      std::string formatted = FormatTitle(text);
-      rewritten_[c] = std::move(formatted);
-      text = rewritten_[c];
-    }
-    firstLine_.push_back(cellLines_.size());
-    SplitLines(text, cellLines_);
-  }
-  firstLine_.push_back(cellLines_.size());
+  for (std::size_t c = 0; c < cellCount_; ++c) AddCell(PrepareText(cells[c], switches, section, rewritten_[c]));
+  Finish();
+}
 
-  lineCount_ = 0;
-  for (std::size_t c = 0; c < cellCount_; ++c) lineCount_ = std::max(lineCount_, firstLine_[c + 1] - firstLine_[c]);
-  texts_.assign(lineCount_ * cellCount_, std::string_view{});
-  for (std::size_t c = 0; c < cellCount_; ++c) {
-    for (std::size_t i = firstLine_[c]; i < firstLine_[c + 1]; ++i) {
-      texts_[(i - firstLine_[c]) * cellCount_ + c] = cellLines_[i];
-    }
-  }
+void RowGrid::Split(std::span<const std::string> texts) {
+  cellCount_ = texts.size();
+  cellLines_.clear();
+  firstLine_.clear();
+  for (const std::string& text : texts) AddCell(text);
+  Finish();
 }
 
 bool RowGrid::IsLeftOut(std::size_t line, const TableSwitches& switches) const {
   if (line == 0 || switches.skipBlankLines != Switch::kOn) return false;
-  for (std::size_t c = 0; c < cellCount_; ++c) {
+  for (const std::size_t c : CellsReaching(line)) {
     if (!TrimCell(At(line, c), switches).empty()) return false;
   }
   return true;
 }
 
-HeaderGrid PrepareHeader(std::span<const std::string_view> titles, const TableSwitches& switches,
-                         const SectionSettings& header) {
-  RowGrid grid;
-  grid.Prepare(titles, switches, header);
-  HeaderGrid lines(grid.LineCount());
-  for (std::size_t l = 0; l < grid.LineCount(); ++l) {
-    for (std::size_t c = 0; c < grid.CellCount(); ++c) lines[l].emplace_back(grid.At(l, c));
+PreparedTitles PrepareHeader(std::span<const std::string_view> titles, const TableSwitches& switches,
+                             const SectionSettings& header) {
+  PreparedTitles prepared(titles.size());
+  for (std::size_t c = 0; c < titles.size(); ++c) {
+    std::string& text = prepared[c];
+    const std::string_view result = PrepareText(titles[c], switches, header, text);
+    if (result.data() != text.data()) text.assign(result);
   }
-  return lines;
+  return prepared;
 }
 
-TableLayout::TableLayout(const HeaderGrid& header, const RowStore& rows, const TableSettings& settings)
-    : header_(header), rows_(rows), settings_(settings) {}
+// The kept lines of one prepared row (or of the header), each handed out across the shown columns.
+class TableLayout::GridLines final : public VisualLines {
+ public:
+  GridLines(const RowGrid& grid, const std::vector<std::size_t>& shownColumns)
+      : grid_(grid), shownColumns_(shownColumns) {}
+
+  // Keeps the grid's lines that are not left out under `switches` (all of them when null).
+  void Keep(const TableSwitches* switches) {
+    kept_.clear();
+    for (std::size_t l = 0; l < grid_.LineCount(); ++l) {
+      if (switches == nullptr || !grid_.IsLeftOut(l, *switches)) kept_.push_back(l);
+    }
+  }
+
+  std::size_t LineCount() const override { return kept_.size(); }
+
+  std::span<const std::string_view> Line(std::size_t i) const override {
+    const std::size_t line = kept_[i];
+    texts_.assign(shownColumns_.size(), std::string_view{});
+    for (std::size_t j = 0; j < shownColumns_.size(); ++j) {
+      const std::size_t c = shownColumns_[j];
+      if (c < grid_.CellCount()) texts_[j] = grid_.At(line, c);
+    }
+    return texts_;
+  }
+
+ private:
+  const RowGrid& grid_;
+  const std::vector<std::size_t>& shownColumns_;
+  std::vector<std::size_t> kept_;
+  mutable std::vector<std::string_view> texts_;
+};
+
+TableLayout::TableLayout(const PreparedTitles& header, const RowStore& rows, const TableSettings& settings)
+    : titles_(header), rows_(rows), settings_(settings) {}
+
+TableLayout::~TableLayout() = default;
 
 PreparedTable TableLayout::Prepare() {
   const TableSwitches& switches = settings_.switches;
   WidthCollector widths;
 
-  columnCount_ = header_.empty() ? 0 : header_.front().size();
+  // Only the cells that reach a line add to it; the others are empty there and add their padding,
+  // which every line gives every column through the floor.
+  columnCount_ = titles_.size();
+  headerGrid_.Split(titles_);
   const std::size_t headerPadding = PaddingColumns(settings_.header);
-  for (const auto& line : header_) {
+  for (std::size_t l = 0; l < headerGrid_.LineCount(); ++l) {
     widths.AtLeast(headerPadding);
-    for (std::size_t c = 0; c < line.size(); ++c) {
-      widths.Add(c, headerPadding + textwidth::TextColumns(line[c]));
+    for (const std::size_t c : headerGrid_.CellsReaching(l)) {
+      widths.Add(c, headerPadding + textwidth::TextColumns(headerGrid_.At(l, c)));
     }
   }
 
@@ -144,7 +207,7 @@ PreparedTable TableLayout::Prepare() {
     for (std::size_t l = 0; l < grid.LineCount(); ++l) {
       if (grid.IsLeftOut(l, switches)) continue;
       widths.AtLeast(bodyPadding);
-      for (std::size_t c = 0; c < grid.CellCount(); ++c) {
+      for (const std::size_t c : grid.CellsReaching(l)) {
         const std::string_view text = grid.At(l, c);
         if (!text.empty()) hasContent[c] = true;
         widths.Add(c, bodyPadding + textwidth::TextColumns(text));
@@ -167,27 +230,20 @@ PreparedTable TableLayout::Prepare() {
   const std::vector<std::size_t> allWidths = widths.Widths(columnCount_);
   for (const std::size_t c : shownColumns_) prepared.columnWidths.push_back(allWidths[c]);
   prepared.columnCount = shownColumns_.size();
-  for (const auto& line : header_) {
-    std::vector<std::string>& shown = prepared.headerLines.emplace_back();
-    for (const std::size_t c : shownColumns_) shown.push_back(c < line.size() ? line[c] : std::string());
-  }
+  headerLines_ = std::make_unique<GridLines>(headerGrid_, shownColumns_);
+  headerLines_->Keep(nullptr);  // header lines are never left out
+  prepared.headerLines = headerLines_.get();
   return prepared;
 }
 
 void TableLayout::ForEachRow(const std::function<void(const VisualLines&)>& visit) const {
   const TableSwitches& switches = settings_.switches;
   RowGrid grid;
-  std::vector<std::string_view> texts;
+  GridLines lines(grid, shownColumns_);
   rows_.ForEach([&](std::span<const std::string_view> cells) {
     grid.Prepare(cells, switches, settings_.body);
-    texts.clear();
-    for (std::size_t l = 0; l < grid.LineCount(); ++l) {
-      if (grid.IsLeftOut(l, switches)) continue;
-      for (const std::size_t c : shownColumns_) {
-        texts.push_back(c < grid.CellCount() ? grid.At(l, c) : std::string_view{});
-      }
-    }
-    visit(VisualLines{texts, shownColumns_.size()});
+    lines.Keep(&switches);
+    visit(lines);
   });
 }
 

@@ -22,7 +22,9 @@ Switch Or(Switch given, Switch fallback) { return given == Switch::kUnset ? fall
 
 TableStyle LayOverDefaultStyle(const TableStyle& partial) {
   TableStyle style;
-  style.glyphs = partial.glyphs ? *partial.glyphs : GlyphSet::BoxDrawing();
+  // ASCII glyphs are one column wide in every width mode; box drawing is two wherever ambiguous
+  // characters are wide and box drawing is not kept narrow, which would widen every rule line.
+  style.glyphs = partial.glyphs ? *partial.glyphs : GlyphSet::Ascii();
   style.frameLeft = Or(partial.frameLeft, Switch::kOn);
   style.frameRight = Or(partial.frameRight, Switch::kOn);
   style.frameTop = Or(partial.frameTop, Switch::kOn);

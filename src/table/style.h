@@ -15,14 +15,16 @@ struct GlyphSet {
   std::string leftTee, cross, rightTee;
   std::string bottomLeft, bottomJunction, bottomRight;
 
-  // "-" for runs, "|" for strokes and "+" at every corner and junction.
+  // "-" for runs, "|" for strokes and "+" at every corner and junction; the set used when a style
+  // gives none.
   static GlyphSet Ascii();
-  // Light box-drawing lines; the set used when a style gives none.
+  // Light box-drawing lines. They take two columns each where ambiguous-width characters are wide
+  // and box drawing is not narrow, so only styles that know the modes should pick them.
   static GlyphSet BoxDrawing();
 };
 
 // A drawing style. As given to TextTable::ApplyStyle it is partial: an absent glyph set and unset
-// switches take the defaults (box-drawing glyphs; every switch on except rowRules).
+// switches take the defaults (ASCII glyphs; every switch on except rowRules).
 struct TableStyle {
   std::optional<GlyphSet> glyphs;
   Switch frameLeft = Switch::kUnset;

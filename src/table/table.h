@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "table/line_output.h"
+#include "lineout/lineout.h"
 #include "table/settings.h"
 #include "table/style.h"
 
@@ -17,7 +17,7 @@ namespace table {
 class TextTable {
  public:
   // The table starts with the creation defaults, no header and no rows.
-  explicit TextTable(LineOutput& output);
+  explicit TextTable(lineout::LineOutput& output);
   ~TextTable();
   TextTable(const TextTable&) = delete;
   TextTable& operator=(const TextTable&) = delete;

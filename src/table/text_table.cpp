@@ -9,12 +9,12 @@
 namespace table {
 
 struct TextTable::State {
-  explicit State(LineOutput& out) : output(out) {}
+  explicit State(lineout::LineOutput& out) : output(out) {}
 
-  LineOutput& output;
+  lineout::LineOutput& output;
   TableSettings settings = detail::CreationSettings();
   TableStyle style = detail::LayOverDefaultStyle(TableStyle{});
-  detail::HeaderGrid header;
+  detail::PreparedTitles header;
   detail::RowStore rows;
 };
 
@@ -26,7 +26,7 @@ std::vector<std::string_view> Views(std::span<const std::string> texts) {
 
 }  // namespace
 
-TextTable::TextTable(LineOutput& output) : state_(std::make_unique<State>(output)) {}
+TextTable::TextTable(lineout::LineOutput& output) : state_(std::make_unique<State>(output)) {}
 
 TextTable::~TextTable() = default;
 

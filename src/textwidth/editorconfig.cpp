@@ -8,7 +8,7 @@
 namespace textwidth::detail {
 namespace {
 
-// Longer lines are not configuration: stop reading the file rather than hold them in memory.
+// Longer lines are not configuration: they are passed over unread rather than held in memory.
 constexpr std::size_t kMaxLineBytes = 64 * 1024;
 
 // UTF-8 forms of the White_Space characters beyond ASCII.
@@ -75,6 +75,7 @@ std::optional<int> TabWidthFromEditorConfig(const std::filesystem::path& file) {
   if (!in) return std::nullopt;
 
   bool inApplyingSection = false;
+  bool overlong = false;  // the current line has grown past kMaxLineBytes and is being skipped
   std::string line;
   std::array<char, 4096> chunk{};
   while (in) {
@@ -83,15 +84,23 @@ std::optional<int> TabWidthFromEditorConfig(const std::filesystem::path& file) {
     std::size_t start = 0;
     while (start < got.size()) {
       const std::size_t newline = got.find('\n', start);
-      line.append(got.substr(start, newline - start));
-      if (line.size() > kMaxLineBytes) return std::nullopt;
+      if (!overlong) {
+        line.append(got.substr(start, newline - start));
+        if (line.size() > kMaxLineBytes) {
+          overlong = true;
+          line.clear();
+        }
+      }
       if (newline == std::string_view::npos) break;
-      if (auto width = ReadLine(Trimmed(line), inApplyingSection)) return width;
+      if (!overlong) {
+        if (auto width = ReadLine(Trimmed(line), inApplyingSection)) return width;
+      }
+      overlong = false;
       line.clear();
       start = newline + 1;
     }
   }
-  if (in.bad()) return std::nullopt;
+  if (in.bad() || overlong) return std::nullopt;
   return ReadLine(Trimmed(line), inApplyingSection);
 }
 

@@ -76,6 +76,15 @@ std::string RemoveEscapeSequences(std::string_view text) {
   return out;
 }
 
+}  // namespace textwidth::detail
+
+namespace textwidth {
+
+using detail::EndsInCutSequence;
+using detail::InRange;
+using detail::kEsc;
+using detail::RemoveEscapeSequences;
+
 OpenEnd OpenEndOf(std::string_view text) {
   // A terminator or line feed after the last command opener would have ended any earlier one too.
   const std::size_t command = text.rfind("\x1b]");
@@ -98,4 +107,4 @@ OpenEnd OpenEndOf(std::string_view text) {
   return EndsInCutSequence(RemoveEscapeSequences(text)) ? OpenEnd::kUtf8Sequence : OpenEnd::kNone;
 }
 
-}  // namespace textwidth::detail
+}  // namespace textwidth

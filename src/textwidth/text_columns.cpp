@@ -15,12 +15,15 @@ using text::Decoded;
 using text::DecodeAt;
 
 constexpr std::size_t kMemoCapacity = 8192;
+// Long texts are where the memo pays (a 200-column mixed text: about 60 ns from the memo against
+// 300 ns measured), and where it must not hoard: 1 MiB holds a few thousand such texts.
+constexpr std::size_t kMemoBytes = std::size_t{1} << 20;
 // Below this many bytes measuring again costs less than a memo lookup (hash, lock, list update): the
 // column titles take about 10 to 15 ns measured, 20 ns from the memo (bench/textwidth_bench.cpp).
 constexpr std::size_t kMemoMinBytes = 32;
 
 WidthMemo& Memo() {
-  static WidthMemo memo(kMemoCapacity);
+  static WidthMemo memo(kMemoCapacity, kMemoBytes);
   return memo;
 }
 

@@ -25,4 +25,11 @@ std::size_t TextColumns(std::string_view text);
 // whole. An empty suffix means none.
 std::string CutToWidth(std::string_view text, long long maxWidth, std::string_view suffix = {});
 
+// What a text leaves open at its end, so that bytes written after it would change how it measures
+// and shows: an operating-system command (ESC "]" without terminator yet), a control sequence (a
+// lone ESC, or ESC "[" followed by nothing but parameter and intermediate bytes), or, once escape
+// sequences are taken out, a UTF-8 sequence cut short.
+enum class OpenEnd { kNone, kCommand, kControlSequence, kUtf8Sequence };
+OpenEnd OpenEndOf(std::string_view text);
+
 }  // namespace textwidth

@@ -5,7 +5,7 @@
 
 #include "report/expected_report.h"
 #include "report/report.h"
-#include "table/line_capture.h"
+#include "support/line_capture.h"
 
 namespace report {
 namespace {
@@ -27,7 +27,7 @@ GetLatestData Record(std::string ch, std::string en, std::string foreignBuy, std
 }
 
 std::string Render(const std::vector<GetLatestData>& records) {
-  table::testing::LineCapture capture;
+  lineout::testing::LineCapture capture;
   PrintTable(records, capture);
   return capture.Joined();
 }

@@ -7,7 +7,7 @@
 
 #include "table/detail/defaults.h"
 #include "table/detail/draw.h"
-#include "table/line_capture.h"
+#include "support/line_capture.h"
 #include "table/table.h"
 #include "textwidth/textwidth.h"
 
@@ -50,32 +50,48 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"ZeroWidthIsEmpty", "abc", 0, Alignment::kLeft, " ", " ", ""},
         PlaceCase{"CombiningMarkTakesNoColumn", "e\u0301", 4, Alignment::kLeft, " ", " ", " e\u0301  "},
         PlaceCase{"LoneControlMeasuredInPlace", "\x07", 3, Alignment::kLeft, " ", " ", " \x07  "},
+        // Alone, a control byte measures one column, as it did when its column was measured.
+        PlaceCase{"LoneControlWithoutPadding", "\x0e", 1, Alignment::kLeft, "", "", "\x0e"},
         // The cutter keeps ESC "[ 1M" whole while the measure counts "[ 1M" as four columns.
         PlaceCase{"MalformedEscapeStillFits", "ab\x1b[ 1M", 4, Alignment::kLeft, "", "", "    "}),
     [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
-// A tiny body that serves a fixed list of rows.
-class FixedBody final : public PreparedBody {
+// Fixed visual lines of two columns, stored line after line.
+class FixedLines final : public VisualLines {
  public:
-  FixedBody(std::initializer_list<std::vector<std::string_view>> rows) : rows_(rows) {}
-  std::size_t RowCount() const override { return rows_.size(); }
-  void ForEachRow(const std::function<void(const VisualLines&)>& visit) const override {
-    for (const auto& row : rows_) visit(VisualLines{row, 2});
+  explicit FixedLines(std::vector<std::string_view> texts) : texts_(std::move(texts)) {}
+  std::size_t LineCount() const override { return texts_.size() / 2; }
+  std::span<const std::string_view> Line(std::size_t i) const override {
+    return std::span<const std::string_view>(texts_).subspan(i * 2, 2);
   }
 
  private:
-  std::vector<std::vector<std::string_view>> rows_;
+  std::vector<std::string_view> texts_;
+};
+
+// A tiny body that serves a fixed list of rows.
+class FixedBody final : public PreparedBody {
+ public:
+  FixedBody(std::initializer_list<std::vector<std::string_view>> rows) : rows_(rows.begin(), rows.end()) {}
+  std::size_t RowCount() const override { return rows_.size(); }
+  void ForEachRow(const std::function<void(const VisualLines&)>& visit) const override {
+    for (const auto& row : rows_) visit(row);
+  }
+
+ private:
+  std::vector<FixedLines> rows_;
 };
 
 std::string Draw(const FixedBody& body, const TableStyle& partial, bool withHeader = true) {
+  const FixedLines header(withHeader ? std::vector<std::string_view>{"h", "i"} : std::vector<std::string_view>{});
   PreparedTable prepared;
   prepared.columnCount = 2;
   prepared.columnWidths = {3, 4};
-  if (withHeader) prepared.headerLines = {{"h", "i"}};
+  prepared.headerLines = &header;
   prepared.body = &body;
   prepared.header = SectionLook{Alignment::kCenter, " ", " "};
   prepared.bodyLook = SectionLook{Alignment::kLeft, " ", " "};
-  table::testing::LineCapture out;
+  lineout::testing::LineCapture out;
   DrawTable(prepared, LayOverDefaultStyle(partial), out);
   return out.Joined();
 }
@@ -122,6 +138,26 @@ TEST(DrawTable, NoHeaderNoRowsDrawsOnlyTheTopRule) {
   EXPECT_EQ(Draw(FixedBody({}), Ascii(), false), "+---+----+\n");
 }
 
+// Without columns the rule lines are still drawn, each of the two frame glyphs alone.
+TEST(TextTable, NoColumnsStillDrawsItsRules) {
+  struct Case {
+    const char* name;
+    bool header;
+    std::size_t rows;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"nothing", false, 0, "++\n"}, Case{"empty header", true, 0, "++\n"},
+                        Case{"empty rows", false, 2, "++\n++\n++\n"}, Case{"both", true, 1, "++\n++\n++\n"}}) {
+    lineout::testing::LineCapture out;
+    TextTable grid(out);
+    if (c.header) grid.SetHeader(std::vector<std::string>{});
+    grid.ApplyStyle(Ascii());
+    for (std::size_t i = 0; i < c.rows; ++i) grid.AppendRow(std::vector<std::string>{});
+    grid.Render();
+    EXPECT_EQ(out.Joined(), c.expected) << c.name;
+  }
+}
+
 TEST(DrawTable, RulesUseTheirOwnGlyphs) {
   GlyphSet glyphs{"=", "!", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
   EXPECT_EQ(Draw(FixedBody({{"a", "b"}}), TableStyle{.glyphs = glyphs}),
@@ -133,7 +169,7 @@ TEST(DrawTable, RulesUseTheirOwnGlyphs) {
 }
 
 TEST(TextTable, StyleIsLaidOverDefaultsNotOverThePreviousStyle) {
-  table::testing::LineCapture out;
+  lineout::testing::LineCapture out;
   TextTable grid(out);
   TableStyle first = Ascii();
   first.frameTop = Switch::kOff;
@@ -145,7 +181,7 @@ TEST(TextTable, StyleIsLaidOverDefaultsNotOverThePreviousStyle) {
 }
 
 TEST(TextTable, SettingsAreLaidOverCreationDefaultsNotOverThePreviousSettings) {
-  table::testing::LineCapture out;
+  lineout::testing::LineCapture out;
   TextTable grid(out);
   grid.ApplyStyle(Ascii());
   TableSettings first;
@@ -170,7 +206,7 @@ TEST(TextTable, SettingsAreLaidOverCreationDefaultsNotOverThePreviousSettings) {
 }
 
 TEST(TextTable, SetHeaderTurnsUnsetTitleFormattingOnAndFixesTheTitles) {
-  table::testing::LineCapture out;
+  lineout::testing::LineCapture out;
   TextTable grid(out);
   grid.ApplyStyle(Ascii());
   grid.ApplySettings(TableSettings{});  // title formatting unset in every section

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "table/line_capture.h"
+#include "support/line_capture.h"
 #include "table/table.h"
 #include "textwidth/textwidth.h"
 
@@ -40,7 +40,7 @@ TEST(EqualWidths, RandomMixedTextKeepsTheFrameAligned) {
   const std::vector<Padding> paddings = {Padding{}, Padding{.left = " ", .right = " "},
                                          Padding{.explicitlySet = true}, Padding{.left = "中", .right = "·"}};
   for (int round = 0; round < 300; ++round) {
-    table::testing::LineCapture out;
+    lineout::testing::LineCapture out;
     TextTable grid(out);
     std::vector<std::string> titles;
     while (titles.empty()) titles = RandomRow(random);

@@ -1,21 +1,54 @@
 // Whole tables rendered with the rate report's calls, compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "table/line_capture.h"
+#include "support/line_capture.h"
 #include "table/table.h"
+#include "textwidth/textwidth.h"
 
 namespace table {
 namespace {
 
 using Row = std::vector<std::string_view>;
 
+// Sets (or, given nullptr, removes) an environment variable and puts the old state back afterwards.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ScopedVariable(ScopedVariable&& other) noexcept : name_(std::exchange(other.name_, nullptr)), saved_(other.saved_) {}
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+  ~ScopedVariable() {
+    if (!name_) return;
+    if (saved_) {
+      ::setenv(name_, saved_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
 // The report's calling order: header, ASCII style, settings naming only the body alignment.
 std::string RenderLikeReport(const Row& titles, const std::vector<Row>& rows) {
-  testing::LineCapture out;
+  lineout::testing::LineCapture out;
   TextTable grid(out);
   grid.SetHeader(titles);
   grid.ApplyStyle(TableStyle{.glyphs = GlyphSet::Ascii()});
@@ -98,18 +131,32 @@ TEST(GoldenTable, ShortAndLongRowsAreFilledWithEmptyCells) {
             "+---+---+---+---+---+\n");
 }
 
-TEST(GoldenTable, DefaultStyleDrawsBoxLines) {
-  testing::LineCapture out;
-  TextTable grid(out);
-  grid.SetHeader(Row{"k", "v"});
-  grid.AppendRow(Row{"a", "b"});
-  grid.Render();
-  EXPECT_EQ(out.Joined(),
-            "┌───┬───┐\n"
-            "│ K │ V │\n"
-            "├───┼───┤\n"
-            "│ a │ b │\n"
-            "└───┴───┘\n");
+// Whatever the width modes, the default glyphs keep rule lines as wide as text lines.
+TEST(GoldenTable, DefaultStyleKeepsLinesEquallyWideInEveryMode) {
+  struct Mode {
+    const char* override;  // the ambiguous-width override
+    const char* term;
+  };
+  for (const Mode mode : {Mode{"0", "dumb"}, Mode{"1", "dumb"}, Mode{"1", "xterm"}}) {
+    std::vector<ScopedVariable> environment;
+    environment.emplace_back("TESQUAL_WIDE_AMBIGUOUS", mode.override);
+    environment.emplace_back("TERM", mode.term);
+    for (const char* name : {"TERM_PROGRAM", "TERM_PROGRAM_WSL", "VTE_VERSION", "ALACRITTY_LOG"}) {
+      environment.emplace_back(name, nullptr);
+    }
+    textwidth::InitModesFromEnvironment();
+    lineout::testing::LineCapture out;
+    TextTable grid(out);
+    grid.SetHeader(Row{"币种", "k"});
+    grid.AppendRow(Row{"美元", "·"});
+    grid.Render();
+    ASSERT_EQ(out.lines.size(), 5u);
+    for (const std::string& line : out.lines) {
+      EXPECT_EQ(textwidth::TextColumns(line), textwidth::TextColumns(out.lines.front()))
+          << "override " << mode.override << ", TERM " << mode.term << ":\n" << out.Joined();
+    }
+  }
+  textwidth::InitModesFromEnvironment();
 }
 
 }  // namespace

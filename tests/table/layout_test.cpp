@@ -30,19 +30,20 @@ struct Laid {
   std::vector<Lines> body;
 };
 
+Lines AllLines(const VisualLines& lines) {
+  Lines all;
+  for (std::size_t i = 0; i < lines.LineCount(); ++i) all.emplace_back(lines.Line(i).begin(), lines.Line(i).end());
+  return all;
+}
+
 Laid Lay(const Row& titles, const std::vector<Row>& rows, const TableSettings& settings = ReportSettings()) {
-  const HeaderGrid header = PrepareHeader(titles, CreationSettings().switches, CreationSettings().header);
+  const PreparedTitles header = PrepareHeader(titles, CreationSettings().switches, CreationSettings().header);
   RowStore store;
   for (const Row& row : rows) store.Append(row);
   TableLayout layout(header, store, settings);
   const PreparedTable prepared = layout.Prepare();
-  Laid laid{prepared.columnCount, prepared.columnWidths, prepared.headerLines, {}};
-  prepared.body->ForEachRow([&](const VisualLines& lines) {
-    Lines& row = laid.body.emplace_back();
-    for (std::size_t i = 0; i < lines.LineCount(); ++i) {
-      row.emplace_back(lines.Line(i).begin(), lines.Line(i).end());
-    }
-  });
+  Laid laid{prepared.columnCount, prepared.columnWidths, AllLines(*prepared.headerLines), {}};
+  prepared.body->ForEachRow([&](const VisualLines& lines) { laid.body.push_back(AllLines(lines)); });
   return laid;
 }
 
@@ -141,7 +142,7 @@ TEST(Layout, NoPaddingStillGivesWidthOne) {
   TableSettings settings = LayOverCreationSettings(record);
   RowStore store;
   store.Append(Row{"", "ab"});
-  const HeaderGrid header;
+  const PreparedTitles header;
   TableLayout layout(header, store, settings);
   EXPECT_EQ(layout.Prepare().columnWidths, (std::vector<std::size_t>{1, 2}));
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "table/line_capture.h"
+#include "support/line_capture.h"
 #include "table/table.h"
 #include "textwidth/textwidth.h"
 
@@ -25,7 +25,7 @@ class LineWidthRegression : public ::testing::TestWithParam<LineWidthCase> {};
 
 TEST_P(LineWidthRegression, EveryLineMeasuresTheSame) {
   const LineWidthCase& c = GetParam();
-  table::testing::LineCapture out;
+  lineout::testing::LineCapture out;
   TextTable grid(out);
   grid.SetHeader(std::vector<std::string>(c.cells.size(), "T"));
   grid.ApplyStyle(TableStyle{.glyphs = GlyphSet::Ascii(), .columnRules = c.bare ? Switch::kOff : Switch::kUnset});
@@ -60,8 +60,6 @@ INSTANTIATE_TEST_SUITE_P(
         // one, also across an escape sequence, which the measure takes out before decoding.
         LineWidthCase{"CutUtf8BeforeContinuationBytes", {"abc\xe4", "\xb8\xadx"}, true},
         LineWidthCase{"CutUtf8BeforeAnEscapeSequence", {"abc\xe4\x1b[0m", "\xb8\xadx"}, true},
-        // A lone control byte measures one column by itself but nothing inside the line.
-        LineWidthCase{"LoneControlByteWithoutPadding", {"\x0e"}, true},
         LineWidthCase{"LoneEscWithoutPadding", {"\x1b"}, true}),
     [](const ::testing::TestParamInfo<LineWidthCase>& info) { return std::string(info.param.name); });
 

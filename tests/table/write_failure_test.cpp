@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "table/line_capture.h"
+#include "support/line_capture.h"
 #include "table/table.h"
 
 namespace table {
@@ -19,7 +19,7 @@ const std::vector<std::string> kTitles = {"币种", "缩写", "发布时间"};
 const std::vector<std::vector<std::string>> kRows = {
     {"美元", "USD", "2024-01-02 09:30:00"}, {"日元", "JPY", "2024-01-02 09:30:00"}, {"欧元", "EUR", "-"}};
 
-void RenderTo(LineOutput& out) {
+void RenderTo(lineout::LineOutput& out) {
   TextTable grid(out);
   grid.SetHeader(kTitles);
   grid.ApplyStyle(TableStyle{.glyphs = GlyphSet::Ascii()});
@@ -28,55 +28,48 @@ void RenderTo(LineOutput& out) {
 }
 
 std::vector<std::string> ExpectedLines() {
-  testing::LineCapture out;
+  lineout::testing::LineCapture out;
   RenderTo(out);
   return out.lines;
 }
 
-// Sends every line to a non-blocking pipe, but fills the pipe just before line `failing` so that
-// its write fails with EAGAIN; the reader drains the pipe after each line.
-class FlakyPipe final : public LineOutput {
+// Sends every line to a pipe through one FdLineOutput, but points its descriptor at /dev/full for
+// line `failing`, so that exactly that write fails with a real error (ENOSPC).
+class FlakyPipe final : public lineout::LineOutput {
  public:
   explicit FlakyPipe(std::size_t failing) : failing_(failing) {
-    EXPECT_EQ(::pipe(fds_), 0);
-    ::fcntl(fds_[0], F_SETFL, O_NONBLOCK);
-    ::fcntl(fds_[1], F_SETFL, O_NONBLOCK);
+    EXPECT_EQ(::pipe(pipe_), 0);
+    ::fcntl(pipe_[0], F_SETFL, O_NONBLOCK);
+    full_ = ::open("/dev/full", O_WRONLY);
+    EXPECT_GE(full_, 0);
+    target_ = ::dup(pipe_[1]);
   }
   ~FlakyPipe() override {
-    ::close(fds_[0]);
-    ::close(fds_[1]);
+    for (const int fd : {pipe_[0], pipe_[1], full_, target_}) ::close(fd);
   }
 
   void WriteLine(std::string_view line) override {
     const bool fail = calls_++ == failing_;
-    if (fail) Fill();
-    FdLineOutput(fds_[1]).WriteLine(line);
-    std::string drained = Drain();
-    if (!fail) received += drained;
+    ::dup2(fail ? full_ : pipe_[1], target_);
+    lineout::FdLineOutput(target_).WriteLine(line);
+    received += Drain();
   }
 
   std::string received;
 
  private:
-  void Fill() {
-    const std::string block(4096, 'f');
-    while (::write(fds_[1], block.data(), block.size()) > 0) {
-    }
-    while (::write(fds_[1], "f", 1) > 0) {
-    }
-    EXPECT_EQ(errno, EAGAIN);
-  }
-
   std::string Drain() {
     std::string data;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(fds_[0], buffer, sizeof buffer)) > 0;) data.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipe_[0], buffer, sizeof buffer)) > 0;) data.append(buffer, static_cast<std::size_t>(n));
     return data;
   }
 
   std::size_t failing_;
   std::size_t calls_ = 0;
-  int fds_[2] = {-1, -1};
+  int pipe_[2] = {-1, -1};
+  int full_ = -1;
+  int target_ = -1;
 };
 
 TEST(WriteFailure, FailedLineIsLostAndTheRestFollows) {
@@ -99,7 +92,7 @@ TEST(WriteFailure, EveryWriteFailingIsQuiet) {
   const int full = ::open("/dev/full", O_WRONLY);
   ASSERT_GE(full, 0);
   for (const int fd : {full, -1}) {
-    FdLineOutput out(fd);
+    lineout::FdLineOutput out(fd);
     ::testing::internal::CaptureStderr();
     RenderTo(out);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "fd " << fd;

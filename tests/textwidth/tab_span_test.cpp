@@ -165,10 +165,21 @@ TEST(EditorConfigFile, ReadsTheFirstWidthOfAnApplyingSection) {
   }
 }
 
-TEST(EditorConfigFile, StopsAtAnOverlongLine) {
+// A line longer than 64 KiB is not configuration: it is passed over, and the lines after it count.
+TEST(EditorConfigFile, SkipsOnlyAnOverlongLine) {
+  const std::string longRun(200000, 'x');
+  const std::pair<std::string, std::optional<int>> cases[] = {
+      {"[*]\n# " + longRun + "\nindent_size = 3\n", 3},
+      {"[*]\ntab_width = 5" + std::string(70000, ' ') + "\nindent_size = 2\n", 2},  // not read, though it would count
+      {"[*.md]\n[*" + longRun + "]\nindent_size = 3\n", std::nullopt},  // nor is it a section header
+      {"[*]\n" + longRun, std::nullopt},
+  };
+  for (const auto& [content, expected] : cases) {
+    SCOPED_TRACE(content.substr(0, 40));
+    TempDir dir;
+    EXPECT_EQ(detail::TabWidthFromEditorConfig(dir.Write(".editorconfig", content)), expected);
+  }
   TempDir dir;
-  const auto file = dir.Write(".editorconfig", "[*]\n# " + std::string(200000, 'x') + "\nindent_size = 3\n");
-  EXPECT_EQ(detail::TabWidthFromEditorConfig(file), std::nullopt);
   EXPECT_EQ(detail::TabWidthFromEditorConfig(dir.Path() / "missing"), std::nullopt);
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -176,6 +178,25 @@ TEST(TextColumns, ManyThreadsAgreeWithTheUncachedMeasure) {
   }
   for (std::thread& thread : threads) thread.join();
   for (int count : mismatches) EXPECT_EQ(count, 0);
+}
+
+// What a text leaves open at its end is what the bytes after it would complete.
+TEST(OpenEnd, NamesWhatTheNextBytesWouldComplete) {
+  const std::pair<std::string_view, OpenEnd> cases[] = {
+      {"", OpenEnd::kNone},
+      {"abc", OpenEnd::kNone},
+      {"a\x1b[31mb\x1b[0m", OpenEnd::kNone},
+      {"\x1b]0;title\x07x", OpenEnd::kNone},
+      {"\x1b]0;title", OpenEnd::kCommand},
+      {"\x1b]0;a\x1b", OpenEnd::kCommand},
+      {"x\x1b", OpenEnd::kControlSequence},
+      {"x\x1b[31;", OpenEnd::kControlSequence},
+      {"x\x1b[ ", OpenEnd::kControlSequence},
+      {"x\xe4\xb8", OpenEnd::kUtf8Sequence},
+      {"x\xe4\x1b[0m", OpenEnd::kUtf8Sequence},  // the measure brings the bytes around the sequence together
+      {"x\xe4\xb8\xad", OpenEnd::kNone},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(OpenEndOf(text), expected) << ::testing::PrintToString(text);
 }
 
 }  // namespace

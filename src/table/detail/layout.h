@@ -1,6 +1,7 @@
 #pragma once
 // Cell layout: preparing rows of cells into visual lines and finding the column widths.
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,42 +13,56 @@
 
 namespace table::detail {
 
-// One row after preparation: as many visual lines as its tallest cell, each with the row's own
-// number of cells. Reused from row to row to keep allocations down.
+// One row after preparation: each cell's text split into its lines. The row has as many visual
+// lines as its tallest cell; a cell shows the empty text on the lines it does not reach. Nothing
+// is kept per line × cell, so memory and work follow the texts. Reused from row to row to keep
+// allocations down.
 class RowGrid {
  public:
   std::size_t CellCount() const { return cellCount_; }
-  std::size_t LineCount() const { return lineCount_; }
-  std::string_view At(std::size_t line, std::size_t cell) const { return texts_[line * cellCount_ + cell]; }
+  std::size_t LineCount() const { return byHeight_.empty() ? 0 : LinesOf(byHeight_.front()); }
+  std::size_t LinesOf(std::size_t cell) const { return firstLine_[cell + 1] - firstLine_[cell]; }
+  // The cell's text on a line, the empty text where the cell has fewer lines.
+  std::string_view At(std::size_t line, std::size_t cell) const {
+    return line < LinesOf(cell) ? cellLines_[firstLine_[cell] + line] : std::string_view{};
+  }
+  // The cells that reach down to `line`, tallest first; every other cell is empty there.
+  std::span<const std::size_t> CellsReaching(std::size_t line) const;
 
   // Trims each cell, replaces its tabs, applies title formatting when the section asks for it and
   // splits it at line feeds. Views into `cells` stay in the grid, so they must outlive its use.
   void Prepare(std::span<const std::string_view> cells, const TableSwitches& switches,
                const SectionSettings& section);
+  // Only splits texts prepared before (the header's titles).
+  void Split(std::span<const std::string> texts);
 
   // With skip blank lines on, a line after the first whose cells all trim to nothing is left out.
   bool IsLeftOut(std::size_t line, const TableSwitches& switches) const;
 
  private:
+  void AddCell(std::string_view text);
+  void Finish();
+
   std::size_t cellCount_ = 0;
-  std::size_t lineCount_ = 0;
-  std::vector<std::string_view> texts_;      // lineCount_ × cellCount_, line after line
   std::vector<std::string> rewritten_;       // cell texts changed by tab replacement or formatting
   std::vector<std::string_view> cellLines_;  // every cell's lines, cell after cell
-  std::vector<std::size_t> firstLine_;       // where each cell's lines start in cellLines_
+  std::vector<std::size_t> firstLine_;       // where each cell's lines start in cellLines_, and the end
+  std::vector<std::size_t> byHeight_;        // the cells, tallest first
 };
 
-using HeaderGrid = std::vector<std::vector<std::string>>;
+// The titles prepared under the header settings given (trimmed, tabs replaced, formatted), one text
+// per title, still to be split into lines.
+using PreparedTitles = std::vector<std::string>;
 
-// The titles prepared under the header settings given: lines × titles.
-HeaderGrid PrepareHeader(std::span<const std::string_view> titles, const TableSwitches& switches,
-                         const SectionSettings& header);
+PreparedTitles PrepareHeader(std::span<const std::string_view> titles, const TableSwitches& switches,
+                             const SectionSettings& header);
 
 // Rendering-time layout over the stored header and rows. Prepare() measures every kept line once
 // to find the column count and widths; the body is prepared again, row by row, when drawn.
 class TableLayout final : public PreparedBody {
  public:
-  TableLayout(const HeaderGrid& header, const RowStore& rows, const TableSettings& settings);
+  TableLayout(const PreparedTitles& header, const RowStore& rows, const TableSettings& settings);
+  ~TableLayout() override;
 
   PreparedTable Prepare();
 
@@ -55,11 +70,15 @@ class TableLayout final : public PreparedBody {
   void ForEachRow(const std::function<void(const VisualLines&)>& visit) const override;
 
  private:
-  const HeaderGrid& header_;
+  class GridLines;
+
+  const PreparedTitles& titles_;
   const RowStore& rows_;
   const TableSettings& settings_;
   std::size_t columnCount_ = 0;            // before hiding empty columns
   std::vector<std::size_t> shownColumns_;  // the columns drawn, in order
+  RowGrid headerGrid_;
+  std::unique_ptr<GridLines> headerLines_;
 };
 
 }  // namespace table::detail

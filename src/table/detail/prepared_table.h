@@ -18,15 +18,14 @@ struct SectionLook {
   std::string rightPadding;
 };
 
-// The kept visual lines of one body row, each of column-count texts, stored line after line.
-struct VisualLines {
-  std::span<const std::string_view> texts;
-  std::size_t columnCount = 0;
-
-  std::size_t LineCount() const { return columnCount == 0 ? 0 : texts.size() / columnCount; }
-  std::span<const std::string_view> Line(std::size_t i) const {
-    return texts.subspan(i * columnCount, columnCount);
-  }
+// The kept visual lines of the header or of one body row. Each line is handed out on demand as
+// column-count texts, so a tall cell beside many others never becomes a full lines × columns grid.
+class VisualLines {
+ public:
+  virtual ~VisualLines() = default;
+  virtual std::size_t LineCount() const = 0;
+  // The texts of line i, one per column; valid until the next call.
+  virtual std::span<const std::string_view> Line(std::size_t i) const = 0;
 };
 
 // The body rows in append order. They are prepared again on each visit, one row at a time, so a
@@ -40,9 +39,9 @@ class PreparedBody {
 
 struct PreparedTable {
   std::size_t columnCount = 0;
-  std::vector<std::vector<std::string>> headerLines;  // each of columnCount texts
-  const PreparedBody* body = nullptr;                 // never null once prepared
-  std::vector<std::size_t> columnWidths;              // padding included, at least 1 each
+  const VisualLines* headerLines = nullptr;  // never null once prepared
+  const PreparedBody* body = nullptr;        // never null once prepared
+  std::vector<std::size_t> columnWidths;     // padding included, at least 1 each
   SectionLook header;
   SectionLook bodyLook;
 };

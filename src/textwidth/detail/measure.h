@@ -1,6 +1,6 @@
 #pragma once
-// Measuring pieces of text by the width table; shared by TextColumns and CutToWidth, and open to tests,
-// benchmarks and the table's cell placement.
+// Measuring pieces of text by the width table; shared by TextColumns and CutToWidth, and open to tests
+// and benchmarks.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -33,13 +33,6 @@ std::size_t MeasureUncached(std::string_view text);
 // The text without its control sequences (ESC "[" ...) and terminated operating-system commands
 // (ESC "]" ... BEL or ESC "\"); everything else, a stray ESC included, stays.
 std::string RemoveEscapeSequences(std::string_view text);
-
-// What a text leaves open at its end, so that the bytes after it would change how it measures: a
-// command (ESC "]" without terminator yet), a control sequence (a lone ESC, or ESC "[" followed by
-// nothing but parameter and intermediate bytes), or, once escape sequences are taken out, a UTF-8
-// sequence cut short.
-enum class OpenEnd { kNone, kCommand, kControlSequence, kUtf8Sequence };
-OpenEnd OpenEndOf(std::string_view text);
 
 // Drops every memoised width (tests; TabSpan changes).
 void ClearMemo();

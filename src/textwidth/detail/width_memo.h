@@ -1,6 +1,7 @@
 #pragma once
 // A bounded, thread-safe memo of measured widths, keyed by mode bits and text, least recently used
-// entries dropped first.
+// entries dropped first. It is bounded both in entries and in bytes (texts plus bookkeeping), so
+// long texts cannot pile up; a text too long for a fair share of the bytes is not kept at all.
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -14,7 +15,12 @@ namespace textwidth::detail {
 
 class WidthMemo {
  public:
-  explicit WidthMemo(std::size_t capacity) : capacity_(capacity) {}
+  // Bookkeeping bytes counted per entry besides its text: list node, index node and bucket.
+  static constexpr std::size_t kEntryOverhead = 128;
+  // At most this fraction of byteCapacity for one entry.
+  static constexpr std::size_t kLargestShare = 16;
+
+  WidthMemo(std::size_t capacity, std::size_t byteCapacity) : capacity_(capacity), byteCapacity_(byteCapacity) {}
   WidthMemo(const WidthMemo&) = delete;
   WidthMemo& operator=(const WidthMemo&) = delete;
 
@@ -24,6 +30,8 @@ class WidthMemo {
   void Store(std::uint8_t modes, std::string_view text, std::size_t columns);
   void Clear();
   std::size_t Size() const;
+  // Bytes held as counted against byteCapacity.
+  std::size_t Bytes() const;
 
  private:
   struct Entry {
@@ -44,8 +52,12 @@ class WidthMemo {
   };
   using Order = std::list<Entry>;  // most recently used first
 
+  static std::size_t CostOf(std::string_view text) { return text.size() + kEntryOverhead; }
+
   const std::size_t capacity_;
+  const std::size_t byteCapacity_;
   mutable std::mutex mutex_;
+  std::size_t bytes_ = 0;
   Order order_;
   std::unordered_map<Key, Order::iterator, KeyHash> index_;
 };

@@ -1,12 +1,12 @@
 #pragma once
-// A LineOutput that keeps every line it is handed, for comparing rendered tables.
+// A LineOutput that keeps every line it is handed, for comparing output line by line.
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "table/line_output.h"
+#include "lineout/lineout.h"
 
-namespace table::testing {
+namespace lineout::testing {
 
 class LineCapture final : public LineOutput {
  public:
@@ -21,4 +21,4 @@ class LineCapture final : public LineOutput {
   std::vector<std::string> lines;
 };
 
-}  // namespace table::testing
+}  // namespace lineout::testing
