@@ -28,6 +28,9 @@ std::string FailureCause(const TransferFacts& facts);
 // "Post \"https://...\": cause": the method with only its first letter in capitals, the quoted URL.
 std::string SendErrorText(std::string_view method, std::string_view url, std::string_view cause);
 
+// `url` as it may be shown: the password of a "user:password@" part replaced by "xxxxx".
+std::string UrlWithoutPassword(std::string_view url);
+
 // The cause when the exchange's time ran out before the reply headers arrived.
 std::string HeadersTimeoutCause();
 

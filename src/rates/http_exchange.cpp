@@ -2,9 +2,12 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <charconv>
 #include <memory>
 #include <mutex>
@@ -14,6 +17,7 @@
 #include "rates/status_line.h"
 #include "rates/wire_headers.h"
 #include "text/ascii.h"
+#include "text/quote.h"
 
 namespace rates::detail {
 namespace {
@@ -26,6 +30,13 @@ constexpr std::size_t kMaxFirstLine = 4096;
 constexpr std::size_t kMaxHeadBytes = 64u << 10;
 
 std::string HeadTooLargeText() { return "reply headers exceed " + std::to_string(kMaxHeadBytes) + " bytes"; }
+
+// Trailers after a chunked body get a bound of their own, the same size: libcurl keeps every line.
+std::string TrailersTooLargeText() { return "reply trailers exceed " + std::to_string(kMaxHeadBytes) + " bytes"; }
+
+bool IsDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 bool IsRedirectStatus(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -65,6 +76,7 @@ struct Transfer {
   std::optional<std::string> failure;   // a fault of the reply head found by our own callbacks
   bool expectStatusLine = true;
   std::size_t headBytes = 0;            // of every head so far, interim replies included
+  std::size_t trailerBytes = 0;
   std::string firstLine;                // the start of a reply that is not HTTP
   std::string remoteAddress;
 
@@ -75,8 +87,32 @@ struct Transfer {
     return nullptr;
   }
 
+  // Every Content-Length line, and every item of a comma-separated list in one, must be the same
+  // unsigned decimal number: a body cut to one of two lengths would pass for a whole reply.
+  std::optional<std::string> ContentLengthFault() const {
+    std::optional<std::string_view> agreed;
+    for (const auto& [name, value] : headers) {
+      if (name != "Content-Length") continue;
+      std::string_view rest = value;
+      for (;;) {
+        const auto comma = rest.find(',');
+        const std::string_view item = Trimmed(rest.substr(0, comma));
+        if (!IsDigits(item)) return "malformed Content-Length " + text::QuoteText(item);
+        const std::string_view number = item.substr(std::min(item.find_first_not_of('0'), item.size() - 1));
+        if (!agreed) agreed = number;
+        if (number != *agreed) {
+          return "conflicting Content-Length values " + text::QuoteText(*agreed) + " and " + text::QuoteText(number);
+        }
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+      }
+    }
+    return std::nullopt;
+  }
+
   // The reply headers are complete; false stops the transfer here.
   bool HeadersDone() {
+    if ((failure = ContentLengthFault())) return false;
     headersComplete = true;
     const std::string* location = FirstHeader("Location");
     if (IsRedirectStatus(status) && location != nullptr && !location->empty()) {
@@ -97,7 +133,12 @@ struct Transfer {
   }
 
   bool HeaderLine(std::string_view line) {
-    if (headersComplete) return true;  // trailers of a chunked body: not used
+    if (headersComplete) {  // trailers of a chunked body: not used, only counted
+      trailerBytes += line.size();
+      if (trailerBytes <= kMaxHeadBytes) return true;
+      ownError = TrailersTooLargeText();
+      return false;
+    }
     headBytes += line.size();
     if (headBytes > kMaxHeadBytes) {
       failure = HeadTooLargeText();
@@ -190,6 +231,16 @@ bool RequestWasSent(CURL* curl) {
   return curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK && pretransfer > 0;
 }
 
+// The TLS settings are the client's own and nothing else: OpenSSL is told never to read a
+// configuration file (OPENSSL_CONF or the system's), and libcurl never learns of a key log file
+// (SSLKEYLOGFILE, which it reads once, at its global set-up, and then writes every session's secrets
+// to). Both must happen before anything else touches either library, so this runs before main.
+void KeepTheEnvironmentOutOfTls() {
+  OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+  unsetenv("SSLKEYLOGFILE");
+}
+[[maybe_unused]] const bool kEnvironmentKeptOutOfTls = (KeepTheEnvironmentOutOfTls(), true);
+
 void InitLibcurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -249,6 +300,9 @@ ExchangeResult HttpExchange::Perform(const ExchangeRequest& request) {
   curl_easy_setopt(c, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  // A name look-up still running when the time is up is left behind rather than waited for: the
+  // time-out covers the look-up, and the process ends right after the failure is reported.
+  curl_easy_setopt(c, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, request.timeout.count())));
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
 

@@ -65,7 +65,7 @@ std::variant<RequestUrl, std::string> ResolveLocation(const RequestUrl& base, st
                                                        ? Describe(handle.get(), Part(handle.get(), CURLUPART_URL))
                                                        : std::variant<RequestUrl, std::string>(UrlFaultText(rc));
   if (auto* reason = std::get_if<std::string>(&resolved)) {
-    return "failed to parse Location header " + text::QuoteText(loc) + ": " + *reason;
+    return "failed to parse Location header " + text::QuoteText(UrlWithoutPassword(loc)) + ": " + *reason;
   }
   return resolved;
 }

@@ -158,6 +158,7 @@ void TlsSession::Configure(void* sslContext) {
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, OnVerifyStep);
   SSL_CTX_set_cert_verify_callback(ctx, OnVerifyChain, this);
   SSL_CTX_set_msg_callback(ctx, OnMessage);
+  SSL_CTX_set_keylog_callback(ctx, nullptr);  // session secrets are never handed out
   SSL_CTX_set_info_callback(ctx, OnInfo);
 }
 
