@@ -1,6 +1,5 @@
-#include "rates/failure_text.h"
+#include "rates/detail/failure_text.h"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -9,9 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #include "text/ascii.h"
+#include "text/ip_address.h"
 #include "text/quote.h"
 
 namespace rates::detail {
@@ -28,7 +29,7 @@ std::string PeerText(std::string_view text) {
 }
 
 std::string LowerFirst(std::string text) {
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  if (!text.empty()) text[0] = text::AsciiLower(text[0]);
   return text;
 }
 
@@ -101,11 +102,6 @@ std::string TimeFaultText(const TlsFacts& tls, const TlsFacts::VerifyFault& faul
          (early ? " is before " + fault.notBefore : " is after " + fault.notAfter);
 }
 
-bool IsIpAddress(const std::string& host) {
-  unsigned char buf[16];
-  return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
-}
-
 std::string Joined(const std::vector<std::string>& items) {
   std::string out;
   for (const auto& item : items) out += (out.empty() ? "" : ", ") + PeerText(item);
@@ -118,7 +114,7 @@ std::string NameFaultText(const TlsFacts& tls) {
     return "x509: certificate relies on legacy Common Name field, use SANs instead";
   }
   std::string valid;
-  if (IsIpAddress(host)) {
+  if (text::IsIpAddress(host)) {
     if (tls.leafIpAddresses.empty()) {
       return "x509: cannot validate certificate for " + host + " because it doesn't contain any IP SANs";
     }
@@ -274,8 +270,7 @@ std::string FailureCause(const TransferFacts& facts) {
 }
 
 std::string SendErrorText(std::string_view method, std::string_view url, std::string_view cause) {
-  std::string op(method.substr(0, 1));
-  for (char c : method.substr(op.size())) op += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  const std::string op = std::string(method.substr(0, 1)) + text::AsciiLowered(method.substr(std::min<std::size_t>(1, method.size())));
   return op + " " + text::QuoteText(UrlWithoutPassword(url)) + ": " + std::string(cause);
 }
 
@@ -300,9 +295,7 @@ std::string HeadersTimeoutCause() {
 }
 
 std::string UrlFaultText(int code) {
-  std::string text = curl_url_strerror(static_cast<CURLUcode>(code));
-  for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return text;
+  return text::AsciiLowered(curl_url_strerror(static_cast<CURLUcode>(code)));
 }
 
 std::string MalformedReplyCause(std::string_view line) {

@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "rates/decode.h"
-#include "rates/http_client.h"
+#include "rates/detail/http_client.h"
 #include "rates/rate_client_impl.h"
 
 namespace rates {
@@ -15,14 +15,13 @@ struct HeaderSetting {
   std::string value;
 };
 
-// The headers of a browser's call from the bank's web site, in the order they are set. Content-Length
-// is set like the rest but never sent from here: the client writes its own for a POST without a body.
+// The headers of a browser's call from the bank's web site, in the order they are set. There is no
+// Content-Length among them: the client writes "Content-Length: 0" itself for a POST without a body.
 std::vector<HeaderSetting> RequestHeaders(const ServiceSettings& settings) {
   return {
       {"Accept", "*/*"},
       {"Accept-Language", "zh-CN,zh;q=0.9,en;q=0.8,en-GB;q=0.7,en-US;q=0.6"},
       {"Connection", "keep-alive"},
-      {"Content-Length", "0"},
       {"DNT", "1"},
       {"Origin", settings.bankSiteOrigin},
       {"Referer", settings.bankSiteOrigin + "/"},

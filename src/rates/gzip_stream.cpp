@@ -1,4 +1,4 @@
-#include "rates/gzip_stream.h"
+#include "rates/detail/gzip_stream.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
-#include "rates/http_client.h"
+#include "rates/detail/http_client.h"
 
-#include "rates/failure_text.h"
+#include "rates/detail/failure_text.h"
 #include "text/quote.h"
 
 namespace rates::detail {

@@ -1,4 +1,4 @@
-#include "rates/http_exchange.h"
+#include "rates/detail/http_exchange.h"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -12,10 +12,10 @@
 #include <memory>
 #include <mutex>
 
-#include "rates/failure_text.h"
-#include "rates/reply_body.h"
-#include "rates/status_line.h"
-#include "rates/wire_headers.h"
+#include "rates/detail/failure_text.h"
+#include "rates/detail/reply_body.h"
+#include "rates/detail/status_line.h"
+#include "rates/detail/wire_headers.h"
 #include "text/ascii.h"
 #include "text/quote.h"
 
@@ -212,7 +212,7 @@ curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
 }
 
 CURLcode OnSslContext(CURL*, void* sslContext, void* user) {
-  static_cast<TlsSession*>(user)->Configure(sslContext);
+  static_cast<TlsSession*>(user)->Configure(static_cast<SSL_CTX*>(sslContext));
   return CURLE_OK;
 }
 

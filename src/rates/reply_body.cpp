@@ -1,4 +1,4 @@
-#include "rates/reply_body.h"
+#include "rates/detail/reply_body.h"
 
 namespace rates::detail {
 

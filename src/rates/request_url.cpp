@@ -1,10 +1,11 @@
-#include "rates/request_url.h"
+#include "rates/detail/request_url.h"
 
 #include <curl/curl.h>
 
 #include <memory>
 
-#include "rates/failure_text.h"
+#include "rates/detail/failure_text.h"
+#include "text/ascii.h"
 #include "text/quote.h"
 
 namespace rates::detail {
@@ -14,12 +15,6 @@ using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
 
 // Schemes are checked when the request is sent, so any scheme parses here.
 constexpr unsigned kParseFlags = CURLU_NON_SUPPORT_SCHEME;
-
-std::string Lowered(const char* text) {
-  std::string out(text);
-  for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return out;
-}
 
 std::string Part(CURLU* url, CURLUPart part) {
   char* value = nullptr;
@@ -32,7 +27,7 @@ std::string Part(CURLU* url, CURLUPart part) {
 std::variant<RequestUrl, std::string> Describe(CURLU* url, std::string text) {
   RequestUrl out;
   out.text = std::move(text);
-  out.scheme = Lowered(Part(url, CURLUPART_SCHEME).c_str());
+  out.scheme = text::AsciiLowered(Part(url, CURLUPART_SCHEME));
   const std::string host = Part(url, CURLUPART_HOST);
   if (host.empty()) return std::string("missing host name");
   out.hostHeader = host;

@@ -1,4 +1,4 @@
-#include "rates/status_line.h"
+#include "rates/detail/status_line.h"
 
 #include "text/quote.h"
 

@@ -8,9 +8,9 @@
 
 #include <cstdlib>
 
-#include "rates/client_fixture.h"
-#include "rates/failure_text.h"
-#include "rates/reply_body.h"
+#include "support/client_fixture.h"
+#include "rates/detail/failure_text.h"
+#include "rates/detail/reply_body.h"
 #include "support/tls_test_server.h"
 
 namespace {

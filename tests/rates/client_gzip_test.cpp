@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "rates/client_fixture.h"
-#include "rates/gzip_stream.h"
-#include "rates/reply_body.h"
+#include "support/client_fixture.h"
+#include "rates/detail/gzip_stream.h"
+#include "rates/detail/reply_body.h"
 #include "support/tls_test_server.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <regex>
 
-#include "rates/client_fixture.h"
+#include "support/client_fixture.h"
 #include "support/tls_test_server.h"
 
 namespace {
@@ -80,10 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A certificate's names reach the failure text before the server is trusted: whatever bytes they
 // hold, the text stays one plain line, with controls written as escapes.
 TEST(ClientTls, CertificateNamesAreEscapedInTheFailure) {
-  testsupport::LeafSpec spec;
-  spec.dnsNames = {"\x1b]0;owned\x07" "evil.example", "a.example\r\n2026/01/01 00:00:00 ok\x1b[2K\xc2\x85"};
-  spec.ipAddresses = {};
-  TlsTestServer server(TestPki::Shared().root.IssueLeaf(spec), InOrder({JsonReply("{}")}));
+  testsupport::LeafOptions options;
+  options.dnsNames = {"\x1b]0;owned\x07" "evil.example", "a.example\r\n2026/01/01 00:00:00 ok\x1b[2K\xc2\x85"};
+  options.ipAddresses = {};
+  TlsTestServer server(TestPki::Shared().root.IssueLeaf(options), InOrder({JsonReply("{}")}));
   const std::string host = "localhost:" + std::to_string(server.port());
   EXPECT_EQ(ErrorText(rates::GetLatest(*MakeClient(host))),
             Wrapped(host, "tls: failed to verify certificate: x509: certificate is valid for "

@@ -175,14 +175,14 @@ CertificateAuthority CertificateAuthority::Intermediate(const std::string& commo
   return CertificateAuthority(std::move(material));
 }
 
-ServerIdentity CertificateAuthority::IssueLeaf(const LeafSpec& spec) const {
+ServerIdentity CertificateAuthority::IssueLeaf(const LeafOptions& options) const {
   KeyPtr key = NewKey();
   CertRequest req;
-  req.commonName = spec.commonName;
-  req.dnsNames = spec.dnsNames;
-  req.ipAddresses = spec.ipAddresses;
-  req.notBefore = spec.notBefore;
-  req.notAfter = spec.notAfter;
+  req.commonName = options.commonName;
+  req.dnsNames = options.dnsNames;
+  req.ipAddresses = options.ipAddresses;
+  req.notBefore = options.notBefore;
+  req.notAfter = options.notAfter;
   X509Ptr cert = MakeCertificate(req, key.get(), material_->cert.get(), material_->key.get());
   return ServerIdentity{ToPem(cert.get()) + material_->chainPem, ToPem(key.get())};
 }
@@ -192,18 +192,18 @@ std::string CertificateAuthority::certPem() const { return ToPem(material_->cert
 TestPki::TestPki() {
   using std::chrono::hours;
   good = root.IssueLeaf();
-  LeafSpec expiredSpec;
-  expiredSpec.notBefore = -hours(24 * 30);
-  expiredSpec.notAfter = -hours(24);
-  expired = root.IssueLeaf(expiredSpec);
-  LeafSpec futureSpec;
-  futureSpec.notBefore = hours(24);
-  futureSpec.notAfter = hours(24 * 30);
-  notYetValid = root.IssueLeaf(futureSpec);
-  LeafSpec otherSpec;
-  otherSpec.dnsNames = {"other.example"};
-  otherSpec.ipAddresses = {};
-  otherName = root.IssueLeaf(otherSpec);
+  LeafOptions expiredOptions;
+  expiredOptions.notBefore = -hours(24 * 30);
+  expiredOptions.notAfter = -hours(24);
+  expired = root.IssueLeaf(expiredOptions);
+  LeafOptions futureOptions;
+  futureOptions.notBefore = hours(24);
+  futureOptions.notAfter = hours(24 * 30);
+  notYetValid = root.IssueLeaf(futureOptions);
+  LeafOptions otherOptions;
+  otherOptions.dnsNames = {"other.example"};
+  otherOptions.ipAddresses = {};
+  otherName = root.IssueLeaf(otherOptions);
   untrusted = otherRoot.IssueLeaf();
 }
 

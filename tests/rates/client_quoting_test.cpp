@@ -4,8 +4,8 @@
 #include <string>
 #include <variant>
 
-#include "rates/failure_text.h"
-#include "rates/request_url.h"
+#include "rates/detail/failure_text.h"
+#include "rates/detail/request_url.h"
 
 namespace rates::detail {
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <variant>
 
-#include "rates/http_exchange.h"
+#include "rates/detail/http_exchange.h"
 #include "rates/records.h"
-#include "rates/request_url.h"
+#include "rates/detail/request_url.h"
 #include "rates/trust_store.h"
-#include "rates/wire_headers.h"
+#include "rates/detail/wire_headers.h"
 
 namespace rates::detail {
 

@@ -40,7 +40,7 @@ class TlsSession {
 
   // Sets up the context of a new connection: the trust store as the only trust, the name check,
   // verification that records every fault, and the observers. The context must not outlive *this.
-  void Configure(void* sslContext);
+  void Configure(SSL_CTX* ctx);
 
   const TlsFacts& facts() const { return facts_; }
   TlsFacts& mutableFacts() { return facts_; }

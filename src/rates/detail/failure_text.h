@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "rates/tls_session.h"
+#include "rates/detail/tls_session.h"
 
 namespace rates::detail {
 

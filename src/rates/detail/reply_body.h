@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "rates/gzip_stream.h"
+#include "rates/detail/gzip_stream.h"
 
 namespace rates::detail {
 

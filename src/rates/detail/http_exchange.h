@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "rates/request_url.h"
-#include "rates/tls_session.h"
+#include "rates/detail/request_url.h"
+#include "rates/detail/tls_session.h"
 #include "rates/trust_store.h"
 
 typedef void CURL;
