@@ -148,10 +148,6 @@ std::string VerifyFaultText(const TlsFacts& tls) {
   return "x509: " + std::string(X509_verify_cert_error_string(tls.faults.front().error));
 }
 
-std::string EofText(const TransferFacts& facts) {
-  return facts.statusLineSeen || facts.headersComplete ? "unexpected EOF" : "EOF";
-}
-
 // Why the read or write failed. libcurl's errno is the last one it met, which after a reset is that
 // of the close that followed (a broken pipe); the failed call's own is in its message, as the
 // system's text after "Recv failure: " or "Send failure: ", or as "errno N".
@@ -182,7 +178,7 @@ std::string StatusLineFault(const std::string& message) {
   if (version != std::string::npos && std::sscanf(message.c_str() + version, "version (%d.%d)", &major, &minor) == 2) {
     // Written the way such a server writes it: "HTTP/2", "HTTP/1.2".
     const std::string shown = "HTTP/" + std::to_string(major) + (major >= 2 && minor == 0 ? "" : "." + std::to_string(minor));
-    return "malformed HTTP version " + text::QuoteText(shown);
+    return MalformedVersionCause(shown);
   }
   return "malformed HTTP status line";
 }
@@ -203,7 +199,7 @@ std::string TlsCause(const TransferFacts& facts) {
   if (tls.handshakeError != 0) {
     if (ERR_GET_LIB(tls.handshakeError) == ERR_LIB_SSL &&
         ERR_GET_REASON(tls.handshakeError) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
-      return EofText(facts);
+      return EofCause(facts.replyStarted);
     }
     if (facts.osErrno != 0) return ReadWriteErrorText(facts, true);
     const char* reason = ERR_reason_error_string(tls.handshakeError);
@@ -227,20 +223,20 @@ std::string FailureCause(const TransferFacts& facts) {
     case CURLE_UNSUPPORTED_PROTOCOL:
       // For http and https libcurl says this of a status line it cannot use.
       if (facts.scheme == "http" || facts.scheme == "https") return StatusLineFault(facts.curlMessage);
-      return "unsupported protocol scheme " + text::QuoteText(facts.scheme);
+      return UnsupportedSchemeCause(facts.scheme);
     case CURLE_BAD_FUNCTION_ARGUMENT:
     case CURLE_WEIRD_SERVER_REPLY:
       // libcurl's words for a header line it cannot split into name and value (no colon, or a
       // continuation with no header before it).
-      if (facts.statusLineSeen) return facts.headersComplete ? "malformed HTTP trailer line" : "malformed HTTP header line";
+      if (facts.replyStarted) return facts.headersComplete ? "malformed HTTP trailer line" : "malformed HTTP header line";
       if (facts.curlCode == CURLE_WEIRD_SERVER_REPLY) return "malformed HTTP status line";
       break;
     case CURLE_GOT_NOTHING:
-      return EofText(facts);
+      return EofCause(facts.replyStarted);
     case CURLE_PARTIAL_FILE:
-      return "unexpected EOF";
+      return EofCause(true);
     case CURLE_OUT_OF_MEMORY:
-      return "out of memory";
+      return OutOfMemoryCause();
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
@@ -253,7 +249,7 @@ std::string FailureCause(const TransferFacts& facts) {
       }
       const bool reading = facts.curlCode != CURLE_SEND_ERROR;
       if (facts.osErrno != 0 && !facts.localAddress.empty()) return ReadWriteErrorText(facts, reading);
-      if (facts.curlCode == CURLE_RECV_ERROR || facts.curlCode == CURLE_SSL_CONNECT_ERROR) return EofText(facts);
+      if (facts.curlCode == CURLE_RECV_ERROR || facts.curlCode == CURLE_SSL_CONNECT_ERROR) return EofCause(facts.replyStarted);
       break;
     }
     default:
@@ -294,12 +290,69 @@ std::string HeadersTimeoutCause() {
   return std::string(kDeadline) + " (client time-out exceeded while awaiting headers)";
 }
 
-std::string UrlFaultText(int code) {
-  return text::AsciiLowered(curl_url_strerror(static_cast<CURLUcode>(code)));
+std::string EofCause(bool replyStarted) { return replyStarted ? "unexpected EOF" : "EOF"; }
+
+std::string UnsupportedSchemeCause(std::string_view scheme) {
+  return "unsupported protocol scheme " + text::QuoteText(scheme);
 }
 
-std::string MalformedReplyCause(std::string_view line) {
-  return "malformed HTTP response " + text::QuoteText(line);
+std::string RedirectLimitCause(int redirects) { return "stopped after " + std::to_string(redirects) + " redirects"; }
+
+std::string UrlFaultText(int code) { return text::AsciiLowered(curl_url_strerror(static_cast<CURLUcode>(code))); }
+
+std::string MissingHostCause() { return "missing host name"; }
+
+std::string RequestUrlFaultText(std::string_view url, std::string_view reason) {
+  return "parse " + text::QuoteText(url) + ": " + std::string(reason);
 }
+
+std::string LocationFaultCause(std::string_view location, std::string_view reason) {
+  return "failed to parse Location header " + text::QuoteText(UrlWithoutPassword(location)) + ": " + std::string(reason);
+}
+
+std::string MalformedReplyCause(std::string_view line) { return "malformed HTTP response " + text::QuoteText(line); }
+
+std::string MalformedStatusCodeCause(std::string_view code) {
+  return "malformed HTTP status code " + text::QuoteText(code);
+}
+
+std::string MalformedVersionCause(std::string_view version) {
+  return "malformed HTTP version " + text::QuoteText(version);
+}
+
+std::string MalformedContentLengthCause(std::string_view item) {
+  return "malformed Content-Length " + text::QuoteText(item);
+}
+
+std::string ConflictingContentLengthCause(std::string_view first, std::string_view second) {
+  return "conflicting Content-Length values " + text::QuoteText(first) + " and " + text::QuoteText(second);
+}
+
+std::string HeadTooLargeCause(std::size_t limit) { return "reply headers exceed " + std::to_string(limit) + " bytes"; }
+
+std::string TrailersTooLargeText(std::size_t limit) {
+  return "reply trailers exceed " + std::to_string(limit) + " bytes";
+}
+
+std::string BodyTooLargeText(std::size_t limit) { return "reply body exceeds " + std::to_string(limit) + " bytes"; }
+
+std::string DecompressedBodyTooLargeText(std::size_t limit) {
+  return BodyTooLargeText(limit) + " after decompression";
+}
+
+std::string GzipFaultText(GzipFault fault, std::uint64_t offset) {
+  switch (fault) {
+    case GzipFault::kInvalidHeader: return "gzip: invalid header";
+    case GzipFault::kInvalidChecksum: return "gzip: invalid checksum";
+    case GzipFault::kCorruptInput: return "flate: corrupt input before offset " + std::to_string(offset);
+    case GzipFault::kTruncated: return EofCause(true);
+    case GzipFault::kOutOfMemory: return "gzip: out of memory";
+  }
+  return "gzip: unknown fault";
+}
+
+std::string OutOfMemoryCause() { return "out of memory"; }
+
+std::string NoOwnTrustCause() { return "tls: this libcurl cannot be given its own trust store"; }
 
 }  // namespace rates::detail

@@ -43,21 +43,19 @@ std::vector<HeaderSetting> RequestHeaders(const ServiceSettings& settings) {
 RatesOrError GetLatest(const RateClient& client) {
   const ServiceSettings& settings = client.settings();
   auto created = detail::NewRequest("POST", "https://" + settings.rateServiceHost + kPath);
-  if (auto* error = std::get_if<Error>(&created)) return std::move(*error);
+  if (const Error* error = detail::FailureOf(created)) return *error;
   detail::HttpRequest& request = std::get<detail::HttpRequest>(created);
   for (auto& header : RequestHeaders(settings)) request.headers.Set(header.name, std::move(header.value));
 
+  // The reply has been read whole (or its read failed) and its connection is the sender's; nothing
+  // is left open here.
   auto sent = detail::Send(request, client.impl().trust, settings.timeout);
-  if (auto* error = std::get_if<Error>(&sent)) return std::move(*error);
-  // The reply has been read whole and its connection is the exchange's; nothing is left open here.
-  detail::HttpResponse& response = std::get<detail::HttpResponse>(sent);
-  if (response.readError) return std::move(*response.readError);
+  if (const Error* error = detail::FailureOf(sent)) return *error;
+  const std::string& body = std::get<detail::HttpResponse>(sent).body;
 
   GetLatestBody envelope;
-  if (auto error = Decode(response.body, envelope)) return std::move(*error);
-  if (envelope.Code != 0) {
-    return Error{"resp code is " + std::to_string(envelope.Code) + ", body is " + response.body};
-  }
+  if (auto error = Decode(body, envelope)) return std::move(*error);
+  if (envelope.Code != 0) return Error{"resp code is " + std::to_string(envelope.Code) + ", body is " + body};
   return std::move(envelope.Data);
 }
 

@@ -222,7 +222,7 @@ TEST(ClientFailure, CausesWithoutANetwork) {
   reset.osErrno = ECONNRESET;
   reset.localAddress = "127.0.0.1:50000";
   reset.remoteAddress = "127.0.0.1:443";
-  reset.statusLineSeen = true;
+  reset.replyStarted = true;
   EXPECT_EQ(rates::detail::FailureCause(reset),
             "read tcp 127.0.0.1:50000->127.0.0.1:443: read: connection reset by peer");
 
@@ -246,7 +246,7 @@ TEST(ClientFailure, CausesWithoutANetwork) {
     facts.curlCode = refusal.code;
     facts.curlMessage = refusal.message;
     facts.scheme = "https";
-    facts.statusLineSeen = true;
+    facts.replyStarted = true;
     facts.headersComplete = refusal.headersComplete;
     EXPECT_EQ(rates::detail::FailureCause(facts), refusal.cause) << refusal.message;
   }

@@ -1,15 +1,14 @@
 #pragma once
-// An HTTP request as GetLatest builds it, and sending it: one exchange, redirects and time-out included.
+// An HTTP request as GetLatest builds it, and sending it: a series of exchanges (the request and the
+// redirects it is sent on), all within one time-out.
 #include <chrono>
-#include <optional>
 #include <string>
-#include <variant>
+#include <string_view>
 
-#include "rates/detail/http_exchange.h"
-#include "rates/records.h"
 #include "rates/detail/request_url.h"
-#include "rates/trust_store.h"
+#include "rates/detail/result.h"
 #include "rates/detail/wire_headers.h"
+#include "rates/trust_store.h"
 
 namespace rates::detail {
 
@@ -20,19 +19,15 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-  int status = 0;
-  ReplyHeaders headers;
-  std::string body;                // the whole body, decompressed when it came gzip-encoded
-  std::optional<Error> readError;  // set when the body could not be read to its end
+  std::string body;  // the whole body, decompressed when it came gzip-encoded
 };
 
 // A request without a body; fails only for a URL that cannot be parsed.
-std::variant<HttpRequest, Error> NewRequest(std::string method, std::string_view url);
+Result<HttpRequest> NewRequest(std::string method, std::string_view url);
 
 // Sends the request and reads the reply, following redirects, all within `timeout` counted from this
-// call. A failure before the final reply's headers comes back as the error, in the form
-// `Post "<url>": <cause>`; a failure while reading the body comes back in readError, unwrapped.
-std::variant<HttpResponse, Error> Send(const HttpRequest& request, const TrustStore& trust,
-                                       std::chrono::milliseconds timeout);
+// call. A failure before the final reply's headers is in the form `Post "<url>": <cause>`; a failure
+// while reading the body is the read error as it stands.
+Result<HttpResponse> Send(const HttpRequest& request, const TrustStore& trust, std::chrono::milliseconds timeout);
 
 }  // namespace rates::detail

@@ -1,12 +1,12 @@
 #pragma once
-// One HTTP request and its reply over one libcurl transfer, exactly as the client puts it on the wire.
+// One exchange: one HTTP request and its reply, over one libcurl transfer, exactly as the client puts
+// it on the wire. Following redirects takes a series of exchanges (http_client.h).
 #include <chrono>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "rates/detail/request_url.h"
+#include "rates/detail/result.h"
 #include "rates/detail/tls_session.h"
 #include "rates/trust_store.h"
 
@@ -14,43 +14,37 @@ typedef void CURL;
 
 namespace rates::detail {
 
-using ReplyHeaders = std::vector<std::pair<std::string, std::string>>;  // canonical names, in order
-
 struct ExchangeRequest {
-  bool post = true;  // POST without a body, or GET
+  bool post = true;        // POST without a body, or GET
+  std::string shownMethod;  // the method a failure names: the first request's, kept across redirects
   RequestUrl url;
   std::vector<std::string> headerLines;  // every header line, in wire order, without line ends
   bool gunzip = false;                   // the request asked for gzip, so a gzip reply is decoded
-  std::chrono::milliseconds timeout{0};  // what is left of the exchange's time; must be positive
+  std::chrono::milliseconds timeout{0};  // what is left of the series' time; must be positive
 };
 
-struct ExchangeResult {
-  enum class Kind {
-    Failed,    // no reply headers: `failure` is the cause
-    Redirect,  // a redirect status with a Location; its body was not read
-    Reply,     // the reply: headers, and the body read to its end or `bodyError`
-  };
-  Kind kind = Kind::Failed;
-  std::string failure;
+struct ExchangeReply {
   int status = 0;
-  ReplyHeaders headers;
-  std::string location;  // Redirect: the first Location value as the server wrote it
-  std::string body;
-  std::optional<std::string> bodyError;
+  std::string location;  // a redirect: its first Location as the server wrote it; the body was not read
+  std::string body;      // otherwise the body, read to its end and decompressed when it came gzip-encoded
+
+  bool redirect() const { return !location.empty(); }
 };
 
-// Owns one libcurl handle for a series of requests (an exchange and its redirects), set up once: no
-// proxy (the proxy variables of the environment are ignored), HTTP/1.1, TLS 1.2 and 1.3 without
+// Owns one libcurl handle for a series of exchanges (a request and its redirects), set up for each:
+// no proxy (the proxy variables of the environment are ignored), HTTP/1.1, TLS 1.2 and 1.3 without
 // ALPN, the given trust store as the only trust, no cookies, no redirects followed by libcurl, no
 // content decoding by libcurl.
-class HttpExchange {
+class HttpTransport {
  public:
-  explicit HttpExchange(const TrustStore& trust);
-  ~HttpExchange();
-  HttpExchange(const HttpExchange&) = delete;
-  HttpExchange& operator=(const HttpExchange&) = delete;
+  explicit HttpTransport(const TrustStore& trust);
+  ~HttpTransport();
+  HttpTransport(const HttpTransport&) = delete;
+  HttpTransport& operator=(const HttpTransport&) = delete;
 
-  ExchangeResult Perform(const ExchangeRequest& request);
+  // Sends the request and reads its reply. A failure before the reply headers comes back wrapped as
+  // `Post "<url>": <cause>`; a failure while reading the body is the read error as it stands.
+  Result<ExchangeReply> Exchange(const ExchangeRequest& request);
 
  private:
   TlsSession tls_;  // declared first: connections that libcurl keeps call into it until the handle is gone

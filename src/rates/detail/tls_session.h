@@ -1,5 +1,5 @@
 #pragma once
-// The TLS side of one exchange: each new connection's set-up, and what the handshake revealed.
+// The TLS side of a series of exchanges: each new connection's set-up, and what its handshake revealed.
 #include <string>
 #include <vector>
 
