@@ -3,10 +3,10 @@
 // exit with status 0, and stay within a memory bound whatever the server sends.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <openssl/ssl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <openssl/ssl.h>
 #include <zlib.h>
 
 #include <algorithm>

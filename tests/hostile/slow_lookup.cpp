@@ -3,7 +3,7 @@
 #include <netdb.h>
 #include <unistd.h>
 
-extern "C" int getaddrinfo(const char*, const char*, const addrinfo*, addrinfo**) noexcept {
+extern "C" int getaddrinfo(const char*, const char*, const addrinfo*, addrinfo**) {
   sleep(12);
   return EAI_AGAIN;
 }
