@@ -353,6 +353,6 @@ std::string GzipFaultText(GzipFault fault, std::uint64_t offset) {
 
 std::string OutOfMemoryCause() { return "out of memory"; }
 
-std::string NoOwnTrustCause() { return "tls: this libcurl cannot be given its own trust store"; }
+std::string NoOwnTrustCause() { return "tls: the HTTP client cannot be given its own trust store"; }
 
 }  // namespace rates::detail

@@ -250,6 +250,8 @@ TEST(ClientFailure, CausesWithoutANetwork) {
     facts.headersComplete = refusal.headersComplete;
     EXPECT_EQ(rates::detail::FailureCause(facts), refusal.cause) << refusal.message;
   }
+  // The client's own refusal to run without its own trust store does not name the library either.
+  EXPECT_EQ(rates::detail::NoOwnTrustCause().find("curl"), std::string::npos) << rates::detail::NoOwnTrustCause();
   // Codes that no case explains: never the library's name, and a message quoted with escapes.
   rates::detail::TransferFacts unexplained;
   unexplained.curlCode = CURLE_UNKNOWN_OPTION;
