@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 
@@ -128,7 +129,7 @@ bool RequestWasSent(CURL* curl) {
 // (SSLKEYLOGFILE, which it reads once, at its global set-up, and then writes every session's secrets
 // to). Both must happen before anything else touches either library, so this runs before main.
 void KeepTheEnvironmentOutOfTls() {
-  OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);  // the configuration is libcrypto's, once
   unsetenv("SSLKEYLOGFILE");
 }
 [[maybe_unused]] const bool kEnvironmentKeptOutOfTls = (KeepTheEnvironmentOutOfTls(), true);
