@@ -1,15 +1,18 @@
-#include "rates/failure_text.h"
+#include "rates/detail/failure_text.h"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "text/ascii.h"
+#include "text/ip_address.h"
 #include "text/quote.h"
 
 namespace rates::detail {
@@ -17,8 +20,16 @@ namespace {
 
 constexpr char kDeadline[] = "context deadline exceeded";
 
+// Text that a peer chose before anything about it was trusted: controls and other characters that
+// would not show plainly are written as escapes (as inside a quoted text), so that it can neither
+// start a second line nor steer a terminal.
+std::string PeerText(std::string_view text) {
+  const std::string quoted = text::QuoteText(text);
+  return quoted.substr(1, quoted.size() - 2);
+}
+
 std::string LowerFirst(std::string text) {
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  if (!text.empty()) text[0] = text::AsciiLower(text[0]);
   return text;
 }
 
@@ -91,14 +102,9 @@ std::string TimeFaultText(const TlsFacts& tls, const TlsFacts::VerifyFault& faul
          (early ? " is before " + fault.notBefore : " is after " + fault.notAfter);
 }
 
-bool IsIpAddress(const std::string& host) {
-  unsigned char buf[16];
-  return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
-}
-
 std::string Joined(const std::vector<std::string>& items) {
   std::string out;
-  for (const auto& item : items) out += (out.empty() ? "" : ", ") + item;
+  for (const auto& item : items) out += (out.empty() ? "" : ", ") + PeerText(item);
   return out;
 }
 
@@ -108,7 +114,7 @@ std::string NameFaultText(const TlsFacts& tls) {
     return "x509: certificate relies on legacy Common Name field, use SANs instead";
   }
   std::string valid;
-  if (IsIpAddress(host)) {
+  if (text::IsIpAddress(host)) {
     if (tls.leafIpAddresses.empty()) {
       return "x509: cannot validate certificate for " + host + " because it doesn't contain any IP SANs";
     }
@@ -142,14 +148,45 @@ std::string VerifyFaultText(const TlsFacts& tls) {
   return "x509: " + std::string(X509_verify_cert_error_string(tls.faults.front().error));
 }
 
-std::string EofText(const TransferFacts& facts) {
-  return facts.statusLineSeen || facts.headersComplete ? "unexpected EOF" : "EOF";
+// Why the read or write failed. libcurl's errno is the last one it met, which after a reset is that
+// of the close that followed (a broken pipe); the failed call's own is in its message, as the
+// system's text after "Recv failure: " or "Send failure: ", or as "errno N".
+std::string SocketErrorText(const TransferFacts& facts) {
+  const std::string& message = facts.curlMessage;
+  for (const char* prefix : {"Recv failure: ", "Send failure: "}) {
+    if (message.rfind(prefix, 0) == 0) return PeerText(LowerFirst(message.substr(std::strlen(prefix))));
+  }
+  if (const auto at = message.rfind("errno "); at != std::string::npos) {
+    const long error = std::strtol(message.c_str() + at + 6, nullptr, 10);
+    if (error > 0) return ErrnoText(error);
+  }
+  return ErrnoText(facts.osErrno);
 }
 
 std::string ReadWriteErrorText(const TransferFacts& facts, bool reading) {
   const char* op = reading ? "read" : "write";
   return std::string(op) + " tcp " + facts.localAddress + "->" + facts.remoteAddress + ": " + op + ": " +
-         ErrnoText(facts.osErrno);
+         SocketErrorText(facts);
+}
+
+// A status line that libcurl refused before handing it over; its message says only roughly why.
+std::string StatusLineFault(const std::string& message) {
+  if (message.find("response code") != std::string::npos) return "malformed HTTP status code";
+  int major = 0;
+  int minor = 0;
+  const auto version = message.find("version (");
+  if (version != std::string::npos && std::sscanf(message.c_str() + version, "version (%d.%d)", &major, &minor) == 2) {
+    // Written the way such a server writes it: "HTTP/2", "HTTP/1.2".
+    const std::string shown = "HTTP/" + std::to_string(major) + (major >= 2 && minor == 0 ? "" : "." + std::to_string(minor));
+    return MalformedVersionCause(shown);
+  }
+  return "malformed HTTP status line";
+}
+
+// A chunked body that libcurl could not decode.
+std::string ChunkFault(const std::string& message) {
+  if (message.find("hexadecimal") != std::string::npos) return "invalid chunk length";
+  return "malformed chunked encoding";
 }
 
 // Failures of the TLS layer, or of reading and writing through it; empty when nothing explains them.
@@ -162,7 +199,7 @@ std::string TlsCause(const TransferFacts& facts) {
   if (tls.handshakeError != 0) {
     if (ERR_GET_LIB(tls.handshakeError) == ERR_LIB_SSL &&
         ERR_GET_REASON(tls.handshakeError) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
-      return EofText(facts);
+      return EofCause(facts.replyStarted);
     }
     if (facts.osErrno != 0) return ReadWriteErrorText(facts, true);
     const char* reason = ERR_reason_error_string(tls.handshakeError);
@@ -185,14 +222,21 @@ std::string FailureCause(const TransferFacts& facts) {
       return "dial tcp " + facts.remoteAddress + ": " + facts.curlMessage;
     case CURLE_UNSUPPORTED_PROTOCOL:
       // For http and https libcurl says this of a status line it cannot use.
-      if (facts.scheme == "http" || facts.scheme == "https") return "malformed HTTP response: " + LowerFirst(facts.curlMessage);
-      return "unsupported protocol scheme " + text::QuoteText(facts.scheme);
+      if (facts.scheme == "http" || facts.scheme == "https") return StatusLineFault(facts.curlMessage);
+      return UnsupportedSchemeCause(facts.scheme);
+    case CURLE_BAD_FUNCTION_ARGUMENT:
+    case CURLE_WEIRD_SERVER_REPLY:
+      // libcurl's words for a header line it cannot split into name and value (no colon, or a
+      // continuation with no header before it).
+      if (facts.replyStarted) return facts.headersComplete ? "malformed HTTP trailer line" : "malformed HTTP header line";
+      if (facts.curlCode == CURLE_WEIRD_SERVER_REPLY) return "malformed HTTP status line";
+      break;
     case CURLE_GOT_NOTHING:
-      return EofText(facts);
+      return EofCause(facts.replyStarted);
     case CURLE_PARTIAL_FILE:
-      return "unexpected EOF";
+      return EofCause(true);
     case CURLE_OUT_OF_MEMORY:
-      return "out of memory";
+      return OutOfMemoryCause();
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
@@ -200,37 +244,115 @@ std::string FailureCause(const TransferFacts& facts) {
     case CURLE_SEND_ERROR: {
       const std::string cause = TlsCause(facts);
       if (!cause.empty()) return cause;
+      if (facts.curlCode == CURLE_RECV_ERROR && facts.curlMessage.find("chunked-encoding") != std::string::npos) {
+        return ChunkFault(facts.curlMessage);
+      }
       const bool reading = facts.curlCode != CURLE_SEND_ERROR;
       if (facts.osErrno != 0 && !facts.localAddress.empty()) return ReadWriteErrorText(facts, reading);
-      if (facts.curlCode == CURLE_RECV_ERROR || facts.curlCode == CURLE_SSL_CONNECT_ERROR) return EofText(facts);
+      if (facts.curlCode == CURLE_RECV_ERROR || facts.curlCode == CURLE_SSL_CONNECT_ERROR) return EofCause(facts.replyStarted);
       break;
     }
     default:
       break;
   }
+  // What no case above explains: the code's own words unless they speak of the library itself, then
+  // its message, which may quote the peer.
   std::string text = LowerFirst(curl_easy_strerror(static_cast<CURLcode>(facts.curlCode)));
-  if (!facts.curlMessage.empty()) text += ": " + facts.curlMessage;
+  if (text.find("curl") != std::string::npos) text = "HTTP client failure " + std::to_string(facts.curlCode);
+  const bool namesALibrary = facts.curlMessage.find("curl") != std::string::npos ||
+                             facts.curlMessage.find("SSL") != std::string::npos;
+  if (!facts.curlMessage.empty() && !namesALibrary) text += ": " + PeerText(LowerFirst(facts.curlMessage));
   return text;
 }
 
 std::string SendErrorText(std::string_view method, std::string_view url, std::string_view cause) {
-  std::string op(method.substr(0, 1));
-  for (char c : method.substr(op.size())) op += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return op + " " + text::QuoteText(url) + ": " + std::string(cause);
+  const std::string op = std::string(method.substr(0, 1)) + text::AsciiLowered(method.substr(std::min<std::size_t>(1, method.size())));
+  return op + " " + text::QuoteText(UrlWithoutPassword(url)) + ": " + std::string(cause);
+}
+
+std::string UrlWithoutPassword(std::string_view url) {
+  std::size_t start = 0;
+  if (const auto scheme = url.find("://"); scheme != std::string_view::npos) {
+    start = scheme + 3;
+  } else if (url.substr(0, 2) == "//") {
+    start = 2;
+  } else {
+    return std::string(url);
+  }
+  const std::string_view authority = url.substr(start, url.find_first_of("/?#", start) - start);
+  const auto at = authority.rfind('@');
+  const auto colon = authority.find(':');
+  if (at == std::string_view::npos || colon == std::string_view::npos || colon > at) return std::string(url);
+  return std::string(url.substr(0, start + colon + 1)) + "xxxxx" + std::string(url.substr(start + at));
 }
 
 std::string HeadersTimeoutCause() {
   return std::string(kDeadline) + " (client time-out exceeded while awaiting headers)";
 }
 
-std::string UrlFaultText(int code) {
-  std::string text = curl_url_strerror(static_cast<CURLUcode>(code));
-  for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return text;
+std::string EofCause(bool replyStarted) { return replyStarted ? "unexpected EOF" : "EOF"; }
+
+std::string UnsupportedSchemeCause(std::string_view scheme) {
+  return "unsupported protocol scheme " + text::QuoteText(scheme);
 }
 
-std::string MalformedReplyCause(std::string_view line) {
-  return "malformed HTTP response " + text::QuoteText(line);
+std::string RedirectLimitCause(int redirects) { return "stopped after " + std::to_string(redirects) + " redirects"; }
+
+std::string UrlFaultText(int code) { return text::AsciiLowered(curl_url_strerror(static_cast<CURLUcode>(code))); }
+
+std::string MissingHostCause() { return "missing host name"; }
+
+std::string RequestUrlFaultText(std::string_view url, std::string_view reason) {
+  return "parse " + text::QuoteText(url) + ": " + std::string(reason);
 }
+
+std::string LocationFaultCause(std::string_view location, std::string_view reason) {
+  return "failed to parse Location header " + text::QuoteText(UrlWithoutPassword(location)) + ": " + std::string(reason);
+}
+
+std::string MalformedReplyCause(std::string_view line) { return "malformed HTTP response " + text::QuoteText(line); }
+
+std::string MalformedStatusCodeCause(std::string_view code) {
+  return "malformed HTTP status code " + text::QuoteText(code);
+}
+
+std::string MalformedVersionCause(std::string_view version) {
+  return "malformed HTTP version " + text::QuoteText(version);
+}
+
+std::string MalformedContentLengthCause(std::string_view item) {
+  return "malformed Content-Length " + text::QuoteText(item);
+}
+
+std::string ConflictingContentLengthCause(std::string_view first, std::string_view second) {
+  return "conflicting Content-Length values " + text::QuoteText(first) + " and " + text::QuoteText(second);
+}
+
+std::string HeadTooLargeCause(std::size_t limit) { return "reply headers exceed " + std::to_string(limit) + " bytes"; }
+
+std::string TrailersTooLargeText(std::size_t limit) {
+  return "reply trailers exceed " + std::to_string(limit) + " bytes";
+}
+
+std::string BodyTooLargeText(std::size_t limit) { return "reply body exceeds " + std::to_string(limit) + " bytes"; }
+
+std::string DecompressedBodyTooLargeText(std::size_t limit) {
+  return BodyTooLargeText(limit) + " after decompression";
+}
+
+std::string GzipFaultText(GzipFault fault, std::uint64_t offset) {
+  switch (fault) {
+    case GzipFault::kInvalidHeader: return "gzip: invalid header";
+    case GzipFault::kInvalidChecksum: return "gzip: invalid checksum";
+    case GzipFault::kCorruptInput: return "flate: corrupt input before offset " + std::to_string(offset);
+    case GzipFault::kTruncated: return EofCause(true);
+    case GzipFault::kOutOfMemory: return "gzip: out of memory";
+  }
+  return "gzip: unknown fault";
+}
+
+std::string OutOfMemoryCause() { return "out of memory"; }
+
+std::string NoOwnTrustCause() { return "tls: the HTTP client cannot be given its own trust store"; }
 
 }  // namespace rates::detail

@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "reply/decode.h"
-#include "rates/http_client.h"
+#include "rates/detail/http_client.h"
 #include "rates/rate_client_impl.h"
 
 namespace rates {
@@ -15,14 +15,13 @@ struct HeaderSetting {
   std::string value;
 };
 
-// The headers of a browser's call from the bank's web site, in the order they are set. Content-Length
-// is set like the rest but never sent from here: the client writes its own for a POST without a body.
+// The headers of a browser's call from the bank's web site, in the order they are set. There is no
+// Content-Length among them: the client writes "Content-Length: 0" itself for a POST without a body.
 std::vector<HeaderSetting> RequestHeaders(const ServiceSettings& settings) {
   return {
       {"Accept", "*/*"},
       {"Accept-Language", "zh-CN,zh;q=0.9,en;q=0.8,en-GB;q=0.7,en-US;q=0.6"},
       {"Connection", "keep-alive"},
-      {"Content-Length", "0"},
       {"DNT", "1"},
       {"Origin", settings.bankSiteOrigin},
       {"Referer", settings.bankSiteOrigin + "/"},
@@ -44,21 +43,19 @@ std::vector<HeaderSetting> RequestHeaders(const ServiceSettings& settings) {
 RatesOrError GetLatest(const RateClient& client) {
   const ServiceSettings& settings = client.settings();
   auto created = detail::NewRequest("POST", "https://" + settings.rateServiceHost + kPath);
-  if (auto* error = std::get_if<Error>(&created)) return std::move(*error);
+  if (const Error* error = detail::FailureOf(created)) return *error;
   detail::HttpRequest& request = std::get<detail::HttpRequest>(created);
   for (auto& header : RequestHeaders(settings)) request.headers.Set(header.name, std::move(header.value));
 
+  // The reply has been read whole (or its read failed) and its connection is the sender's; nothing
+  // is left open here.
   auto sent = detail::Send(request, TrustOf(client), settings.timeout);
-  if (auto* error = std::get_if<Error>(&sent)) return std::move(*error);
-  // The reply has been read whole and its connection is the exchange's; nothing is left open here.
-  detail::HttpResponse& response = std::get<detail::HttpResponse>(sent);
-  if (response.readError) return std::move(*response.readError);
+  if (const Error* error = detail::FailureOf(sent)) return *error;
+  const std::string& body = std::get<detail::HttpResponse>(sent).body;
 
   reply::GetLatestBody envelope;
-  if (auto error = reply::Decode(response.body, envelope)) return Error{std::move(error->text)};
-  if (envelope.Code != 0) {
-    return Error{"resp code is " + std::to_string(envelope.Code) + ", body is " + response.body};
-  }
+  if (auto error = reply::Decode(body, envelope)) return Error{std::move(error->text)};
+  if (envelope.Code != 0) return Error{"resp code is " + std::to_string(envelope.Code) + ", body is " + body};
   return std::move(envelope.Data);
 }
 

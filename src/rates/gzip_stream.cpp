@@ -1,4 +1,4 @@
-#include "rates/gzip_stream.h"
+#include "rates/detail/gzip_stream.h"
 
 #include <zlib.h>
 
@@ -7,10 +7,6 @@
 
 namespace rates::detail {
 namespace {
-
-constexpr char kInvalidHeader[] = "gzip: invalid header";
-constexpr char kInvalidChecksum[] = "gzip: invalid checksum";
-constexpr char kUnexpectedEof[] = "unexpected EOF";
 
 constexpr unsigned char kFlagHeaderCrc = 0x02;
 constexpr unsigned char kFlagExtra = 0x04;
@@ -66,27 +62,27 @@ GzipStream::~GzipStream() {
   if (zlib_->ready) inflateEnd(&zlib_->zs);
 }
 
-std::optional<std::string> GzipStream::Fail(std::string text) {
-  state_ = State::Failed;
+Error GzipStream::Fail(std::string text) {
+  state_ = State::kFailed;
   error_ = std::move(text);
   pending_.clear();
-  return error_;
+  return Error{error_};
 }
 
-std::optional<std::string> GzipStream::Feed(std::string_view input, std::string& out) {
-  if (state_ == State::Failed) return error_;
+Result<Done> GzipStream::Feed(std::string_view input, std::string& out) {
+  if (state_ == State::kFailed) return Error{error_};
   pending_.append(input);
   std::size_t used = 0;
   for (;;) {
     const std::string_view rest = std::string_view(pending_).substr(used);
-    if (state_ == State::Header) {
+    if (state_ == State::kHeader) {
       const long length = HeaderLength(rest);
-      if (length < 0) return Fail(kInvalidHeader);
+      if (length < 0) return Fail(GzipFaultText(GzipFault::kInvalidHeader));
       if (length == 0) break;
       used += static_cast<std::size_t>(length);
       z_stream& zs = zlib_->zs;
       if (!zlib_->ready) {
-        if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return Fail("gzip: out of memory");
+        if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return Fail(GzipFaultText(GzipFault::kOutOfMemory));
         zlib_->ready = true;
       } else {
         inflateReset(&zs);
@@ -94,24 +90,25 @@ std::optional<std::string> GzipStream::Feed(std::string_view input, std::string&
       crc_ = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
       size_ = 0;
       memberInput_ = 0;
-      state_ = State::Deflate;
-    } else if (state_ == State::Deflate) {
+      state_ = State::kDeflate;
+    } else if (state_ == State::kDeflate) {
       if (rest.empty()) break;
-      if (auto error = Inflate(out, used)) return error;
-      if (state_ == State::Deflate) break;  // all input taken, the member goes on
+      const Result<Done> inflated = Inflate(out, used);
+      if (const Error* error = FailureOf(inflated)) return *error;
+      if (state_ == State::kDeflate) break;  // all input taken, the member goes on
     } else {  // Trailer
       if (rest.size() < 8) break;
-      if (Le32(rest.data()) != crc_ || Le32(rest.data() + 4) != size_) return Fail(kInvalidChecksum);
+      if (Le32(rest.data()) != crc_ || Le32(rest.data() + 4) != size_) return Fail(GzipFaultText(GzipFault::kInvalidChecksum));
       used += 8;
-      state_ = State::Header;
+      state_ = State::kHeader;
     }
   }
   pending_.erase(0, used);
-  return std::nullopt;
+  return Done{};
 }
 
 // Inflates from pending_[used..] until the input is used up or the member's deflate data ends.
-std::optional<std::string> GzipStream::Inflate(std::string& out, std::size_t& used) {
+Result<Done> GzipStream::Inflate(std::string& out, std::size_t& used) {
   z_stream& zs = zlib_->zs;
   unsigned char buffer[64 * 1024];
   const std::size_t available = std::min<std::size_t>(pending_.size() - used, UINT_MAX);
@@ -130,31 +127,31 @@ std::optional<std::string> GzipStream::Inflate(std::string& out, std::size_t& us
       size_ += static_cast<std::uint32_t>(produced);
     }
     if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT) {
-      return Fail("flate: corrupt input before offset " + std::to_string(memberInput_ + consumed));
+      return Fail(GzipFaultText(GzipFault::kCorruptInput, memberInput_ + consumed));
     }
-    if (rc == Z_MEM_ERROR) return Fail("gzip: out of memory");
+    if (rc == Z_MEM_ERROR) return Fail(GzipFaultText(GzipFault::kOutOfMemory));
     if (rc == Z_STREAM_END) {
       used += consumed;
       memberInput_ += consumed;
-      state_ = State::Trailer;
-      return std::nullopt;
+      state_ = State::kTrailer;
+      return Done{};
     }
     // Z_OK or Z_BUF_ERROR: go on while output space ran out, else all input has been taken.
     if (zs.avail_out != 0 && zs.avail_in == 0) {
       used += consumed;
       memberInput_ += consumed;
-      return std::nullopt;
+      return Done{};
     }
     if (rc == Z_BUF_ERROR && produced == 0) {  // no progress possible: cannot happen with input left
-      return Fail("flate: corrupt input before offset " + std::to_string(memberInput_ + consumed));
+      return Fail(GzipFaultText(GzipFault::kCorruptInput, memberInput_ + consumed));
     }
   }
 }
 
-std::optional<std::string> GzipStream::Finish() {
-  if (state_ == State::Failed) return error_;
-  if (state_ == State::Header && pending_.empty()) return std::nullopt;
-  return Fail(kUnexpectedEof);
+Result<Done> GzipStream::Finish() {
+  if (state_ == State::kFailed) return Error{error_};
+  if (state_ == State::kHeader && pending_.empty()) return Done{};
+  return Fail(GzipFaultText(GzipFault::kTruncated));
 }
 
 }  // namespace rates::detail

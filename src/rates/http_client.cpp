@@ -1,7 +1,7 @@
-#include "rates/http_client.h"
+#include "rates/detail/http_client.h"
 
-#include "rates/failure_text.h"
-#include "text/quote.h"
+#include "rates/detail/failure_text.h"
+#include "rates/detail/http_exchange.h"
 
 namespace rates::detail {
 namespace {
@@ -10,62 +10,44 @@ constexpr int kMaxRedirectReplies = 10;
 
 }  // namespace
 
-std::variant<HttpRequest, Error> NewRequest(std::string method, std::string_view url) {
+Result<HttpRequest> NewRequest(std::string method, std::string_view url) {
   auto parsed = ParseRequestUrl(url);
-  if (auto* cause = std::get_if<std::string>(&parsed)) return Error{std::move(*cause)};
+  if (const Error* error = FailureOf(parsed)) return *error;
   return HttpRequest{std::move(method), std::get<RequestUrl>(std::move(parsed)), {}};
 }
 
-std::variant<HttpResponse, Error> Send(const HttpRequest& request, const TrustStore& trust,
-                                       std::chrono::milliseconds timeout) {
+Result<HttpResponse> Send(const HttpRequest& request, const TrustStore& trust, std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + timeout;
-  HttpExchange exchange(trust);
-
-  bool post = request.method == "POST";
-  RequestUrl url = request.url;
-  const auto fail = [&](const std::string& shownUrl, const std::string& cause) {
+  HttpTransport transport(trust);
+  const auto fail = [&](std::string_view shownUrl, std::string_view cause) {
     return Error{SendErrorText(request.method, shownUrl, cause)};
   };
 
+  ExchangeRequest next;
+  next.post = request.method == "POST";
+  next.shownMethod = request.method;
+  next.url = request.url;
+  next.gunzip = ClientAsksForGzip(request.headers);
   for (int replies = 1;; ++replies) {
-    if (url.scheme != "https" && url.scheme != "http") {
-      return fail(url.text, "unsupported protocol scheme " + text::QuoteText(url.scheme));
+    if (next.url.scheme != "https" && next.url.scheme != "http") {
+      return fail(next.url.text, UnsupportedSchemeCause(next.url.scheme));
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return fail(url.text, HeadersTimeoutCause());
+    next.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (next.timeout.count() <= 0) return fail(next.url.text, HeadersTimeoutCause());
+    next.headerLines = RequestHeaderLines(request.headers, next.url.hostHeader, next.post);
 
-    ExchangeRequest next;
-    next.post = post;
-    next.url = url;
-    next.headerLines = RequestHeaderLines(request.headers, url.hostHeader, post);
-    next.gunzip = ClientAsksForGzip(request.headers);
-    next.timeout = left;
-    ExchangeResult result = exchange.Perform(next);
+    auto exchanged = transport.Exchange(next);
+    if (const Error* error = FailureOf(exchanged)) return *error;
+    ExchangeReply& reply = std::get<ExchangeReply>(exchanged);
+    if (!reply.redirect()) return HttpResponse{std::move(reply.body)};
 
-    switch (result.kind) {
-      case ExchangeResult::Kind::Failed:
-        return fail(url.text, result.failure);
-      case ExchangeResult::Kind::Reply: {
-        HttpResponse response;
-        response.status = result.status;
-        response.headers = std::move(result.headers);
-        response.body = std::move(result.body);
-        if (result.bodyError) response.readError = Error{std::move(*result.bodyError)};
-        return response;
-      }
-      case ExchangeResult::Kind::Redirect:
-        break;
-    }
-
-    auto resolved = ResolveLocation(url, result.location);
-    if (auto* cause = std::get_if<std::string>(&resolved)) return fail(url.text, *cause);
-    if (replies == kMaxRedirectReplies) {
-      return fail(result.location, "stopped after " + std::to_string(kMaxRedirectReplies) + " redirects");
-    }
+    auto resolved = ResolveLocation(next.url, reply.location);
+    if (const Error* cause = FailureOf(resolved)) return fail(next.url.text, cause->text);
+    if (replies == kMaxRedirectReplies) return fail(reply.location, RedirectLimitCause(kMaxRedirectReplies));
     // 301, 302 and 303 turn the request into a GET; 307 and 308 repeat the method.
-    if (result.status == 301 || result.status == 302 || result.status == 303) post = false;
-    url = std::get<RequestUrl>(std::move(resolved));
+    if (reply.status == 301 || reply.status == 302 || reply.status == 303) next.post = false;
+    next.url = std::get<RequestUrl>(std::move(resolved));
   }
 }
 

@@ -1,40 +1,27 @@
-#include "rates/http_exchange.h"
+#include "rates/detail/http_exchange.h"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <openssl/crypto.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 
-#include <cerrno>
-#include <charconv>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 
-#include "rates/failure_text.h"
-#include "rates/reply_body.h"
-#include "rates/status_line.h"
-#include "rates/wire_headers.h"
+#include "rates/detail/failure_text.h"
+#include "rates/detail/reply_body.h"
+#include "rates/detail/reply_head.h"
 #include "text/ascii.h"
 
 namespace rates::detail {
 namespace {
 
-constexpr std::size_t kMaxFirstLine = 4096;
-
-// A real reply head is well under 2 KB. libcurl refuses a header line over 100 KB and a head over
-// 300 KB by itself, but names neither (its codes read as "out of memory" and a broken connection),
-// and every line kept costs far more than its bytes; this bound comes first and says what happened.
-constexpr std::size_t kMaxHeadBytes = 64u << 10;
-
-std::string HeadTooLargeText() { return "reply headers exceed " + std::to_string(kMaxHeadBytes) + " bytes"; }
-
 bool IsRedirectStatus(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-  return s;
 }
 
 std::string AddressText(const sockaddr* addr) {
@@ -55,102 +42,49 @@ std::string AddressText(const sockaddr* addr) {
 // Everything one transfer learns through libcurl's callbacks.
 struct Transfer {
   const ExchangeRequest* request = nullptr;
-  bool statusLineSeen = false;
-  bool headersComplete = false;
+  ReplyHead head;
   bool redirect = false;
-  int status = 0;
-  ReplyHeaders headers;
   std::optional<ReplyBody> body;
-  std::optional<std::string> ownError;  // a read error raised by our own callbacks
-  std::optional<std::string> failure;   // a fault of the reply head found by our own callbacks
-  bool expectStatusLine = true;
-  std::size_t headBytes = 0;            // of every head so far, interim replies included
-  std::string firstLine;                // the start of a reply that is not HTTP
+  std::optional<Error> headFault;  // a fault of the reply head, found by our own callbacks
+  std::optional<Error> readError;  // a read error raised by our own callbacks
   std::string remoteAddress;
 
-  const std::string* FirstHeader(std::string_view name) const {
-    for (const auto& [key, value] : headers) {
-      if (key == name) return &value;
-    }
-    return nullptr;
+  // Notes the failure of `step` in `slot`; false stops the transfer.
+  static bool Keep(const Result<Done>& step, std::optional<Error>& slot) {
+    if (const Error* error = FailureOf(step)) slot = *error;
+    return slot == std::nullopt;
   }
 
   // The reply headers are complete; false stops the transfer here.
   bool HeadersDone() {
-    headersComplete = true;
-    const std::string* location = FirstHeader("Location");
-    if (IsRedirectStatus(status) && location != nullptr && !location->empty()) {
+    const std::string* location = head.Find("Location");
+    if (IsRedirectStatus(head.status()) && location != nullptr && !location->empty()) {
       redirect = true;  // what matters is in the headers; the body would only cost time
       return false;
     }
-    if (const std::string* length = FirstHeader("Content-Length")) {
-      unsigned long long announced = 0;
-      const auto [end, ec] = std::from_chars(length->data(), length->data() + length->size(), announced);
-      if (ec == std::errc() && end == length->data() + length->size() && announced > kMaxBodyBytes) {
-        ownError = BodyTooLargeText(kMaxBodyBytes);
-        return false;
-      }
+    if (const auto length = head.contentLength(); length && *length > kMaxBodyBytes) {
+      readError = Error{BodyTooLargeText(kMaxBodyBytes)};
+      return false;
     }
-    const std::string* coding = FirstHeader("Content-Encoding");
+    const std::string* coding = head.Find("Content-Encoding");
     body.emplace(request->gunzip && coding != nullptr && text::EqualsIgnoringAsciiCase(*coding, "gzip"));
     return true;
   }
 
   bool HeaderLine(std::string_view line) {
-    if (headersComplete) return true;  // trailers of a chunked body: not used
-    headBytes += line.size();
-    if (headBytes > kMaxHeadBytes) {
-      failure = HeadTooLargeText();
+    if (head.complete()) return Keep(head.TakeTrailerLine(line), readError);
+    auto progress = head.TakeLine(line);
+    if (const Error* fault = FailureOf(progress)) {
+      headFault = *fault;
       return false;
     }
-    if (expectStatusLine) {
-      expectStatusLine = false;
-      statusLineSeen = true;
-      headers.clear();
-      auto parsed = ParseStatusLine(Trimmed(line));
-      if (auto* fault = std::get_if<std::string>(&parsed)) {
-        failure = std::move(*fault);
-        return false;
-      }
-      status = std::get<int>(parsed);
-      return true;
-    }
-    if (line == "\r\n" || line == "\n") {
-      if (status >= 100 && status < 200 && status != 101) {  // an interim reply: the real one follows
-        expectStatusLine = true;
-        return true;
-      }
-      return HeadersDone();
-    }
-    if ((line.front() == ' ' || line.front() == '\t') && !headers.empty()) {  // folded continuation
-      headers.back().second += " " + std::string(Trimmed(line));
-      return true;
-    }
-    const auto colon = line.find(':');
-    if (colon == std::string_view::npos) return true;
-    headers.emplace_back(CanonicalHeaderName(Trimmed(line.substr(0, colon))),
-                         std::string(Trimmed(line.substr(colon + 1))));
-    return true;
+    return std::get<ReplyHead::Progress>(progress) == ReplyHead::Progress::kMore || HeadersDone();
   }
 
   bool BodyBytes(std::string_view bytes) {
-    if (!headersComplete) {
-      // libcurl hands over a reply without a status line as body bytes; its first line is the fault.
-      firstLine.append(bytes.substr(0, kMaxFirstLine));
-      const auto newline = firstLine.find('\n');
-      if (newline == std::string::npos && firstLine.size() < kMaxFirstLine) return true;
-      firstLine.resize(std::min(newline, kMaxFirstLine));
-      if (!firstLine.empty() && firstLine.back() == '\r') firstLine.pop_back();
-      auto parsed = ParseStatusLine(firstLine);
-      failure = std::holds_alternative<std::string>(parsed) ? std::get<std::string>(std::move(parsed))
-                                                            : MalformedReplyCause(firstLine);
-      return false;
-    }
-    if (auto error = body->Append(bytes)) {
-      ownError = std::move(error);
-      return false;
-    }
-    return true;
+    // libcurl hands over a reply without a status line as body bytes.
+    if (!head.complete()) return Keep(head.TakeUnframedBytes(bytes), headFault);
+    return Keep(body->Append(bytes), readError);
   }
 };
 
@@ -171,7 +105,7 @@ curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
 }
 
 CURLcode OnSslContext(CURL*, void* sslContext, void* user) {
-  static_cast<TlsSession*>(user)->Configure(sslContext);
+  static_cast<TlsSession*>(user)->Configure(static_cast<SSL_CTX*>(sslContext));
   return CURLE_OK;
 }
 
@@ -190,6 +124,16 @@ bool RequestWasSent(CURL* curl) {
   return curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK && pretransfer > 0;
 }
 
+// The TLS settings are the client's own and nothing else: OpenSSL is told never to read a
+// configuration file (OPENSSL_CONF or the system's), and libcurl never learns of a key log file
+// (SSLKEYLOGFILE, which it reads once, at its global set-up, and then writes every session's secrets
+// to). Both must happen before anything else touches either library, so this runs before main.
+void KeepTheEnvironmentOutOfTls() {
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);  // the configuration is libcrypto's, once
+  unsetenv("SSLKEYLOGFILE");
+}
+[[maybe_unused]] const bool kEnvironmentKeptOutOfTls = (KeepTheEnvironmentOutOfTls(), true);
+
 void InitLibcurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -198,44 +142,26 @@ void InitLibcurlOnce() {
 struct SlistFree {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
 
-}  // namespace
-
-HttpExchange::HttpExchange(const TrustStore& trust) : tls_(trust) {
-  InitLibcurlOnce();
-  curl_ = curl_easy_init();
+Error Wrapped(const ExchangeRequest& request, std::string_view cause) {
+  return Error{SendErrorText(request.shownMethod, request.url.text, cause)};
 }
 
-HttpExchange::~HttpExchange() {
-  if (curl_ != nullptr) curl_easy_cleanup(curl_);
+Result<HeaderList> MakeHeaderList(const std::vector<std::string>& lines) {
+  HeaderList list;
+  for (const auto& line : lines) {
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (grown == nullptr) return Error{OutOfMemoryCause()};
+    list.release();
+    list.reset(grown);
+  }
+  return list;
 }
 
-ExchangeResult HttpExchange::Perform(const ExchangeRequest& request) {
-  ExchangeResult result;
-  if (curl_ == nullptr) {
-    result.failure = "out of memory";
-    return result;
-  }
-  Transfer transfer;
-  transfer.request = &request;
-  tls_.BeginRequest(request.url.host);
-
-  // Every line is ours: a custom Host line and the custom request method keep libcurl from adding
-  // Host, Content-Length or Content-Type; Accept and User-Agent are in the list as well.
-  std::unique_ptr<curl_slist, SlistFree> lines;
-  for (const auto& line : request.headerLines) {
-    curl_slist* grown = curl_slist_append(lines.get(), line.c_str());
-    if (grown == nullptr) {
-      result.failure = "out of memory";
-      return result;
-    }
-    lines.release();
-    lines.reset(grown);
-  }
-  char errorBuffer[CURL_ERROR_SIZE] = {0};
-
-  CURL* c = curl_;
-  curl_easy_reset(c);
+// Every line is ours: a custom Host line and the custom request method keep libcurl from adding
+// Host, Content-Length or Content-Type; Accept and User-Agent are in the list as well.
+void SetRequest(CURL* c, const ExchangeRequest& request, curl_slist* headerLines) {
   curl_easy_setopt(c, CURLOPT_URL, request.url.text.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   if (request.post) {
@@ -243,49 +169,49 @@ ExchangeResult HttpExchange::Perform(const ExchangeRequest& request) {
   } else {
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
   }
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, lines.get());
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headerLines);
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(c, CURLOPT_HTTP09_ALLOWED, 1L);  // so that a reply without status line reaches OnBody
   curl_easy_setopt(c, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  // A name look-up still running when the time is up is left behind rather than waited for: the
+  // time-out covers the look-up, and the process ends right after the failure is reported.
+  curl_easy_setopt(c, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, request.timeout.count())));
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+}
 
-  curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3));
+// TLS 1.2 and 1.3, no ALPN, the peer and its name verified against our own store only, no proxy.
+// A libcurl that refuses any of the isolating settings (one built on another TLS library) would trust
+// the system's roots or go through a proxy, so it is not used at all.
+Result<Done> SetConnection(CURL* c, TlsSession& tls) {
+  curl_easy_setopt(c, CURLOPT_SSLVERSION,
+                   static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3));
   curl_easy_setopt(c, CURLOPT_SSL_ENABLE_ALPN, 0L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(c, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-  // Without these the connection would trust the system's roots or go through a proxy: a libcurl
-  // that refuses any of them (one built on another TLS library) is not used at all.
   const bool isolated = curl_easy_setopt(c, CURLOPT_CAINFO, nullptr) == CURLE_OK &&
                         curl_easy_setopt(c, CURLOPT_CAPATH, nullptr) == CURLE_OK &&
                         curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, OnSslContext) == CURLE_OK &&
-                        curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &tls_) == CURLE_OK &&
+                        curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &tls) == CURLE_OK &&
                         curl_easy_setopt(c, CURLOPT_PROXY, "") == CURLE_OK;
-  if (!isolated) {
-    result.failure = "tls: this libcurl cannot be given its own trust store";
-    return result;
-  }
+  if (!isolated) return Error{NoOwnTrustCause()};
+  return Done{};
+}
 
+void SetCallbacks(CURL* c, Transfer& transfer, char* errorBuffer) {
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
   curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &transfer);
+}
 
-  const CURLcode rc = curl_easy_perform(c);
-
-  if (transfer.redirect) {
-    result.kind = ExchangeResult::Kind::Redirect;
-    result.status = transfer.status;
-    result.location = *transfer.FirstHeader("Location");
-    result.headers = std::move(transfer.headers);
-    return result;
-  }
-
+TransferFacts FactsOf(CURL* c, CURLcode rc, const char* errorBuffer, const ExchangeRequest& request,
+                      const Transfer& transfer, const TlsSession& tls) {
   TransferFacts facts;
   facts.curlCode = rc;
   curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &facts.osErrno);
@@ -296,38 +222,58 @@ ExchangeResult HttpExchange::Perform(const ExchangeRequest& request) {
   facts.localAddress = InfoAddress(c, CURLINFO_LOCAL_IP, CURLINFO_LOCAL_PORT);
   const std::string primary = InfoAddress(c, CURLINFO_PRIMARY_IP, CURLINFO_PRIMARY_PORT);
   if (!primary.empty()) facts.remoteAddress = primary;
-  facts.statusLineSeen = transfer.statusLineSeen;
-  facts.headersComplete = transfer.headersComplete;
-  facts.tls = &tls_.facts();
+  facts.replyStarted = transfer.head.started();
+  facts.headersComplete = transfer.head.complete();
+  facts.tls = &tls.facts();
+  return facts;
+}
 
-  if (!transfer.headersComplete) {
-    result.kind = ExchangeResult::Kind::Failed;
-    if (transfer.failure) {
-      result.failure = std::move(*transfer.failure);
-    } else if (rc == CURLE_OUT_OF_MEMORY && RequestWasSent(c)) {
-      // While the head arrives this is libcurl refusing a line longer than it buffers (100 KB).
-      result.failure = HeadTooLargeText();
-    } else if (rc == CURLE_OK) {
-      // The connection ended inside the reply head (or its first line) without libcurl objecting.
-      result.failure = transfer.statusLineSeen || !transfer.firstLine.empty() ? "unexpected EOF" : "EOF";
-    } else {
-      result.failure = FailureCause(facts);
-    }
-    return result;
-  }
+// Why the reply head never completed.
+std::string HeadFailureCause(CURL* c, CURLcode rc, const Transfer& transfer, const TransferFacts& facts) {
+  if (transfer.headFault) return transfer.headFault->text;
+  // While the head arrives this is libcurl refusing a line longer than it buffers (100 KB).
+  if (rc == CURLE_OUT_OF_MEMORY && RequestWasSent(c)) return HeadTooLargeCause(kMaxHeadBytes);
+  // The connection ended inside the reply head (or its first line) without libcurl objecting.
+  if (rc == CURLE_OK) return EofCause(transfer.head.started());
+  return FailureCause(facts);
+}
 
-  result.kind = ExchangeResult::Kind::Reply;
-  result.status = transfer.status;
-  result.headers = std::move(transfer.headers);
-  if (transfer.ownError) {
-    result.bodyError = std::move(transfer.ownError);
-  } else if (rc != CURLE_OK) {
-    result.bodyError = FailureCause(facts);
-  } else {
-    result.bodyError = transfer.body->Finish();
-  }
-  if (!result.bodyError) result.body = std::move(transfer.body->bytes());
-  return result;
+}  // namespace
+
+HttpTransport::HttpTransport(const TrustStore& trust) : tls_(trust) {
+  InitLibcurlOnce();
+  curl_ = curl_easy_init();
+}
+
+HttpTransport::~HttpTransport() {
+  if (curl_ != nullptr) curl_easy_cleanup(curl_);
+}
+
+Result<ExchangeReply> HttpTransport::Exchange(const ExchangeRequest& request) {
+  if (curl_ == nullptr) return Wrapped(request, OutOfMemoryCause());
+  auto headerLines = MakeHeaderList(request.headerLines);
+  if (const Error* error = FailureOf(headerLines)) return Wrapped(request, error->text);
+
+  Transfer transfer;
+  transfer.request = &request;
+  tls_.BeginRequest(request.url.host);
+  char errorBuffer[CURL_ERROR_SIZE] = {0};
+  curl_easy_reset(curl_);
+  SetRequest(curl_, request, std::get<HeaderList>(headerLines).get());
+  const Result<Done> connection = SetConnection(curl_, tls_);
+  if (const Error* error = FailureOf(connection)) return Wrapped(request, error->text);
+  SetCallbacks(curl_, transfer, errorBuffer);
+
+  const CURLcode rc = curl_easy_perform(curl_);
+
+  if (transfer.redirect) return ExchangeReply{transfer.head.status(), *transfer.head.Find("Location"), {}};
+  const TransferFacts facts = FactsOf(curl_, rc, errorBuffer, request, transfer, tls_);
+  if (!transfer.head.complete()) return Wrapped(request, HeadFailureCause(curl_, rc, transfer, facts));
+  if (transfer.readError) return *transfer.readError;
+  if (rc != CURLE_OK) return Error{FailureCause(facts)};
+  const Result<Done> finished = transfer.body->Finish();
+  if (const Error* error = FailureOf(finished)) return *error;
+  return ExchangeReply{transfer.head.status(), {}, std::move(transfer.body->bytes())};
 }
 
 }  // namespace rates::detail

@@ -1,11 +1,11 @@
-#include "rates/request_url.h"
+#include "rates/detail/request_url.h"
 
 #include <curl/curl.h>
 
 #include <memory>
 
-#include "rates/failure_text.h"
-#include "text/quote.h"
+#include "rates/detail/failure_text.h"
+#include "text/ascii.h"
 
 namespace rates::detail {
 namespace {
@@ -15,12 +15,6 @@ using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
 // Schemes are checked when the request is sent, so any scheme parses here.
 constexpr unsigned kParseFlags = CURLU_NON_SUPPORT_SCHEME;
 
-std::string Lowered(const char* text) {
-  std::string out(text);
-  for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return out;
-}
-
 std::string Part(CURLU* url, CURLUPart part) {
   char* value = nullptr;
   if (curl_url_get(url, part, &value, 0) != CURLUE_OK || value == nullptr) return {};
@@ -29,12 +23,12 @@ std::string Part(CURLU* url, CURLUPart part) {
   return out;
 }
 
-std::variant<RequestUrl, std::string> Describe(CURLU* url, std::string text) {
+Result<RequestUrl> Describe(CURLU* url, std::string urlText) {
   RequestUrl out;
-  out.text = std::move(text);
-  out.scheme = Lowered(Part(url, CURLUPART_SCHEME).c_str());
+  out.text = std::move(urlText);
+  out.scheme = text::AsciiLowered(Part(url, CURLUPART_SCHEME));
   const std::string host = Part(url, CURLUPART_HOST);
-  if (host.empty()) return std::string("missing host name");
+  if (host.empty()) return Error{MissingHostCause()};
   out.hostHeader = host;
   const std::string port = Part(url, CURLUPART_PORT);  // empty when the URL names no port
   if (!port.empty()) out.hostHeader += ":" + port;
@@ -44,29 +38,23 @@ std::variant<RequestUrl, std::string> Describe(CURLU* url, std::string text) {
 
 }  // namespace
 
-std::variant<RequestUrl, std::string> ParseRequestUrl(std::string_view url) {
+Result<RequestUrl> ParseRequestUrl(std::string_view url) {
   const std::string text(url);
   UrlHandle handle(curl_url(), curl_url_cleanup);
   const CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), kParseFlags);
-  std::variant<RequestUrl, std::string> parsed =
-      rc == CURLUE_OK ? Describe(handle.get(), text) : std::variant<RequestUrl, std::string>(UrlFaultText(rc));
-  if (auto* reason = std::get_if<std::string>(&parsed)) {
-    return "parse " + text::QuoteText(text) + ": " + *reason;
-  }
+  Result<RequestUrl> parsed = rc == CURLUE_OK ? Describe(handle.get(), text) : Error{UrlFaultText(rc)};
+  if (auto* reason = FailureOf(parsed)) return Error{RequestUrlFaultText(text, reason->text)};
   return parsed;
 }
 
-std::variant<RequestUrl, std::string> ResolveLocation(const RequestUrl& base, std::string_view location) {
+Result<RequestUrl> ResolveLocation(const RequestUrl& base, std::string_view location) {
   const std::string loc(location);
   UrlHandle handle(curl_url(), curl_url_cleanup);
   CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, base.text.c_str(), kParseFlags);
   if (rc == CURLUE_OK) rc = curl_url_set(handle.get(), CURLUPART_URL, loc.c_str(), kParseFlags);
-  std::variant<RequestUrl, std::string> resolved = rc == CURLUE_OK
-                                                       ? Describe(handle.get(), Part(handle.get(), CURLUPART_URL))
-                                                       : std::variant<RequestUrl, std::string>(UrlFaultText(rc));
-  if (auto* reason = std::get_if<std::string>(&resolved)) {
-    return "failed to parse Location header " + text::QuoteText(loc) + ": " + *reason;
-  }
+  Result<RequestUrl> resolved =
+      rc == CURLUE_OK ? Describe(handle.get(), Part(handle.get(), CURLUPART_URL)) : Error{UrlFaultText(rc)};
+  if (auto* reason = FailureOf(resolved)) return Error{LocationFaultCause(loc, reason->text)};
   return resolved;
 }
 

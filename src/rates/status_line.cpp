@@ -1,6 +1,6 @@
-#include "rates/status_line.h"
+#include "rates/detail/status_line.h"
 
-#include "text/quote.h"
+#include "rates/detail/failure_text.h"
 
 namespace rates::detail {
 namespace {
@@ -9,19 +9,19 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::variant<int, std::string> ParseStatusLine(std::string_view line) {
+Result<int> ParseStatusLine(std::string_view line) {
   const auto space = line.find(' ');
-  if (space == std::string_view::npos) return "malformed HTTP response " + text::QuoteText(line);
+  if (space == std::string_view::npos) return Error{MalformedReplyCause(line)};
   const std::string_view version = line.substr(0, space);
   std::string_view rest = line.substr(space + 1);
   while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   const std::string_view code = rest.substr(0, rest.find(' '));
   if (code.size() != 3 || !IsDigit(code[0]) || !IsDigit(code[1]) || !IsDigit(code[2])) {
-    return "malformed HTTP status code " + text::QuoteText(code);
+    return Error{MalformedStatusCodeCause(code)};
   }
   if (version.size() != 8 || version.substr(0, 5) != "HTTP/" || !IsDigit(version[5]) || version[6] != '.' ||
       !IsDigit(version[7])) {
-    return "malformed HTTP version " + text::QuoteText(version);
+    return Error{MalformedVersionCause(version)};
   }
   return (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
 }

@@ -1,4 +1,4 @@
-#include "rates/tls_session.h"
+#include "rates/detail/tls_session.h"
 
 #include <arpa/inet.h>
 #include <openssl/err.h>
@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <ctime>
+
+#include "text/ip_address.h"
 
 namespace rates::detail {
 namespace {
@@ -19,11 +21,6 @@ int SessionIndex() {
 
 TlsSession* SessionOf(const SSL* ssl) {
   return static_cast<TlsSession*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), SessionIndex()));
-}
-
-bool IsIpAddress(const std::string& host) {
-  unsigned char buf[16];
-  return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
 }
 
 std::string Rfc3339(const struct tm& tm) {
@@ -139,14 +136,13 @@ void TlsSession::BeginRequest(const std::string& host) {
   facts_.checkedHost = host;
 }
 
-void TlsSession::Configure(void* sslContext) {
-  auto* ctx = static_cast<SSL_CTX*>(sslContext);
+void TlsSession::Configure(SSL_CTX* ctx) {
   trust_.InstallInto(ctx);
   SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
   SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION);
 
   X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
-  if (IsIpAddress(host_)) {
+  if (text::IsIpAddress(host_)) {
     X509_VERIFY_PARAM_set1_ip_asc(param, host_.c_str());
   } else {
     // Only subjectAltName counts; a wildcard stands for one whole leftmost label.
@@ -158,6 +154,7 @@ void TlsSession::Configure(void* sslContext) {
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, OnVerifyStep);
   SSL_CTX_set_cert_verify_callback(ctx, OnVerifyChain, this);
   SSL_CTX_set_msg_callback(ctx, OnMessage);
+  SSL_CTX_set_keylog_callback(ctx, nullptr);  // session secrets are never handed out
   SSL_CTX_set_info_callback(ctx, OnInfo);
 }
 

@@ -1,6 +1,8 @@
-#include "rates/wire_headers.h"
+#include "rates/detail/wire_headers.h"
 
 #include <cstring>
+
+#include "text/ascii.h"
 
 namespace rates::detail {
 namespace {
@@ -11,9 +13,6 @@ bool IsTokenByte(unsigned char c) {
   if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
   return c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
 }
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Headers the client writes from the request itself, never from the map.
 bool WrittenByClient(const std::string& canonical) {
@@ -30,7 +29,7 @@ std::string CanonicalHeaderName(std::string_view name) {
   std::string out(name);
   bool upper = true;
   for (char& c : out) {
-    c = upper ? Upper(c) : Lower(c);
+    c = upper ? text::AsciiUpper(c) : text::AsciiLower(c);
     upper = c == '-';
   }
   return out;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <openssl/ssl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -138,6 +141,7 @@ struct Scenario {
   std::function<Responder()> server;
   std::string failure;               // the failure text after the line's date, time and fixed words
   std::size_t expectedRequests = 0;  // 0: not checked
+  bool failureIsPattern = false;     // `failure` is a regular expression (for texts that carry a port)
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -145,6 +149,31 @@ void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 Responder Always(Reply reply) { return testsupport::InOrder({std::move(reply)}); }
 
 std::string Wrapped(const std::string& cause) { return "Post \"" + kUrl + "\": " + cause; }
+
+// A reply head with the given extra header lines, written as they stand, and a body of
+// {"code":0} that a 10-byte length would cut to a complete reply.
+std::string HeadWithLines(const std::string& lines) {
+  return "HTTP/1.1 200 OK\r\n" + lines + "\r\n" + R"({"code":0}{"code":1}    )";
+}
+
+// Redirects for ever to the rate URL with credentials in it.
+Responder RedirectsWithPassword() {
+  return Responder([](std::size_t connection) {
+    return testsupport::RedirectReply(302, "https://user:secret@localhost:" + std::to_string(E2E_PORT) +
+                                               "/exchanges/ns/getLatest?hop=" + std::to_string(connection + 1));
+  });
+}
+
+// A finished chunked body, then trailer lines without end: 8 MiB of them, as fast as they are taken.
+Reply EndlessTrailers() {
+  Reply reply;
+  reply.Send(ReplyHead(200, {{"Transfer-Encoding", "chunked"}}) +
+             testsupport::Chunked({R"({"code":0,"data":[]})"}, false) + "0\r\n");
+  std::string lines;
+  while (lines.size() < (256u << 10)) lines += "X-Trailer: 0123456789abcdef0123456789abcdef\r\n";
+  for (int i = 0; i < 32; ++i) reply.Send(lines);
+  return reply.Send("\r\n").Wait(10s);
+}
 
 const Scenario kScenarios[] = {
     {"SlowlorisHeaders",
@@ -208,6 +237,45 @@ const Scenario kScenarios[] = {
      Wrapped("remote error: tls: handshake failure")},
     {"AlertInternalError", [] { return Always(Reply::Alert(SSL_AD_INTERNAL_ERROR)); },
      Wrapped("remote error: tls: internal error")},
+    {"EndlessTrailers", [] { return Always(EndlessTrailers()); }, "reply trailers exceed 65536 bytes"},
+    // A body cut to the first of two lengths would pass for a whole reply.
+    {"TwoContentLengths",
+     [] { return Always(Reply{}.Send(HeadWithLines("Content-Length: 10\r\nContent-Length: 24\r\n")).Wait(10s)); },
+     Wrapped("conflicting Content-Length values \"10\" and \"24\"")},
+    {"ContentLengthList",
+     [] { return Always(Reply{}.Send(HeadWithLines("Content-Length: 10, 24\r\n")).Wait(10s)); },
+     Wrapped("conflicting Content-Length values \"10\" and \"24\"")},
+    {"SignedContentLength", [] { return Always(Reply{}.Send(HeadWithLines("Content-Length: +10\r\n")).Wait(10s)); },
+     Wrapped("malformed Content-Length \"+10\"")},
+    {"RedirectsWithPassword", [] { return RedirectsWithPassword(); },
+     "Post \"https://user:xxxxx@localhost:" + std::to_string(E2E_PORT) +
+         "/exchanges/ns/getLatest?hop=10\": stopped after 10 redirects",
+     10},
+    {"RedirectWithPasswordToAClosedPort",
+     [] { return Always(testsupport::RedirectReply(307, "https://user:secret@127.0.0.1:1/rates")); },
+     "Post \"https://user:xxxxx@127.0.0.1:1/rates\": dial tcp 127.0.0.1:1: connect: connection refused"},
+    {"UnparsableLocationWithPassword",
+     [] { return Always(testsupport::RedirectReply(302, "https://user:secret@bad host/")); },
+     Wrapped("failed to parse Location header \"https://user:xxxxx@bad host/\": bad hostname")},
+    {"FoldedFirstHeaderLine",
+     [] { return Always(Reply{}.Send("HTTP/1.1 200 OK\r\n X-Folded: a\r\nContent-Length: 2\r\n\r\n{}")); },
+     Wrapped("malformed HTTP header line")},
+    {"StatusCodeNotDigits", [] { return Always(Reply{}.Send("HTTP/1.1 abc OK\r\n\r\n")); },
+     Wrapped("malformed HTTP status line")},
+    {"StatusLineOfHttp2", [] { return Always(Reply{}.Send("HTTP/2 200\r\n\r\n")); },
+     Wrapped("malformed HTTP version \"HTTP/2\"")},
+    {"BadChunkLength",
+     [] { return Always(Reply{}.Send(ReplyHead(200, {{"Transfer-Encoding", "chunked"}}) + "zz\r\n{}\r\n0\r\n\r\n")); },
+     "invalid chunk length"},
+    {"TcpResetInMidBody",
+     [] {
+       return Always(Reply{}
+                         .Send(ReplyHead(200, {{"Content-Length", "1000"}}) + R"({"code":0,"data":[)")
+                         .Wait(200ms)
+                         .Reset());
+     },
+     R"(read tcp 127\.0\.0\.1:\d+->127\.0\.0\.1:)" + std::to_string(E2E_PORT) + ": read: connection reset by peer", 0,
+     true},
 };
 
 struct Outcome {
@@ -217,22 +285,35 @@ struct Outcome {
   std::size_t requests = 0;  // requests the server read
 };
 
-// Runs the program once against `responder` on the port the end-to-end build is aimed at.
-Outcome RunAgainst(const testsupport::ServerIdentity& identity, Responder responder,
-                   std::chrono::milliseconds timeout = 30s) {
+// Runs `program` (a test build aimed at the end-to-end port) once against `responder` on that port.
+Outcome RunProgramAgainst(const std::string& program, const testsupport::ServerIdentity& identity,
+                          Responder responder, testsupport::ProcessOptions processOptions) {
   testsupport::ServerOptions options;
   options.port = E2E_PORT;
   TlsTestServer server(identity, std::move(responder), options);
   Outcome run;
   malloc_trim(0);  // what earlier cases freed would otherwise count in the child's peak
   run.floorKiB = OwnAnonymousKiB();
-  testsupport::ProcessOptions processOptions;
-  processOptions.timeout = timeout;
   const auto started = std::chrono::steady_clock::now();
-  run.result = testsupport::RunProcess({E2E_PROGRAM}, processOptions);
+  run.result = testsupport::RunProcess({program}, processOptions);
   run.wall = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   run.requests = server.requests().size();
   return run;
+}
+
+Outcome RunAgainst(const testsupport::ServerIdentity& identity, Responder responder,
+                   std::chrono::milliseconds timeout = 30s) {
+  testsupport::ProcessOptions processOptions;
+  processOptions.timeout = timeout;
+  return RunProgramAgainst(E2E_PROGRAM, identity, std::move(responder), processOptions);
+}
+
+// Our own environment with `extra` variables added.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) {
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
+  environment.insert(environment.end(), extra.begin(), extra.end());
+  return environment;
 }
 
 testsupport::ServerIdentity IdentityFromFiles(const std::string& stem) {
@@ -253,11 +334,16 @@ void ExpectPeakBelow(const Outcome& run, long boundKiB) {
 }
 
 // The failure line: local date and time, the fixed words, the failure text, "\r\n"; nothing else.
-void ExpectOneFailureLine(const std::string& err, const std::string& failure) {
+void ExpectOneFailureLine(const std::string& err, const std::string& failure, bool failureIsPattern = false) {
   static const std::regex line(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d 获取工商银行牌价错误：([^\r\n]*)\r\n$)");
   std::smatch match;
   ASSERT_TRUE(std::regex_match(err, match, line)) << err;
-  EXPECT_EQ(match[1].str(), failure);
+  if (failureIsPattern) {
+    EXPECT_TRUE(std::regex_match(match[1].str(), std::regex(failure))) << match[1].str();
+  } else {
+    EXPECT_EQ(match[1].str(), failure);
+  }
+  EXPECT_EQ(err.find("secret"), std::string::npos) << err;
 }
 
 class HostileServerTest : public ::testing::TestWithParam<Scenario> {};
@@ -270,7 +356,7 @@ TEST_P(HostileServerTest, EndsInTimeWithOneFailureLineAndBoundedMemory) {
   EXPECT_EQ(run.result.signal, 0);
   EXPECT_EQ(run.result.exitCode, 0);
   EXPECT_EQ(run.result.out, "");
-  ExpectOneFailureLine(run.result.err, scenario.failure);
+  ExpectOneFailureLine(run.result.err, scenario.failure, scenario.failureIsPattern);
   EXPECT_LT(run.wall, kWallBound);
   ExpectPeakBelow(run, kPeakRssBoundKiB);
   if (scenario.expectedRequests != 0) {
@@ -307,6 +393,67 @@ TEST(HostileServer, ChainOfFiftyIntermediatesIsVerified) {
   EXPECT_EQ(run.result.exitCode, 0);
   EXPECT_LT(run.wall, kWallBound);
   ExpectPeakBelow(run, kPeakRssBoundKiB);
+}
+
+// A name server that never answers: the look-up counts against the 5-second time-out, and the
+// process reports and ends without waiting for the look-up to give up.
+TEST(HostileServer, HangingNameLookupEndsWithTheTimeout) {
+  testsupport::ProcessOptions options;
+  // The preload comes before the sanitizer runtime in sanitizer builds; that is fine for a test.
+  options.environment = EnvironmentWith({"LD_PRELOAD=" SLOW_LOOKUP_LIBRARY, "ASAN_OPTIONS=verify_asan_link_order=0"});
+  const Outcome run = RunProgramAgainst(E2E_NAMED_PROGRAM, IdentityFromFiles("server"),
+                                        testsupport::InOrder({testsupport::JsonReply("{}")}), options);
+  Report("HangingNameLookup", run);
+  EXPECT_EQ(run.result.exitCode, 0);
+  EXPECT_EQ(run.result.out, "");
+  ExpectOneFailureLine(run.result.err, "Post \"https://rates.invalid:" + std::to_string(E2E_PORT) +
+                                           "/exchanges/ns/getLatest\": context deadline exceeded (client time-out "
+                                           "exceeded while awaiting headers)");
+  EXPECT_LT(run.wall, kWallBound);
+}
+
+// A directory of its own under the system's temporary directory, removed with what it holds.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    std::string pattern = "/tmp/tesqual-hostile-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+  }
+  ~ScratchDirectory() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0;
+}
+
+// Neither a key log nor an OpenSSL configuration named by the environment reaches the TLS layer: the
+// secrets of the session are written nowhere, and the client's own TLS settings are the only ones.
+TEST(HostileServer, EnvironmentDecidesNothingOfTls) {
+  const ScratchDirectory scratch;
+  const std::string keyLog = scratch.path() + "/keys.log";
+  // If this configuration were loaded, no cipher the server offers would be left.
+  const std::string config = scratch.path() + "/openssl.cnf";
+  std::ofstream(config) << "openssl_conf = tesqual_test\n"
+                           "[tesqual_test]\nssl_conf = tesqual_ssl\n"
+                           "[tesqual_ssl]\nsystem_default = tesqual_system\n"
+                           "[tesqual_system]\nCipherString = NULL-SHA256@SECLEVEL=0\n"
+                           "Ciphersuites = TLS_AES_128_CCM_8_SHA256\n";
+  for (const std::string& variable : {"SSLKEYLOGFILE=" + keyLog, "OPENSSL_CONF=" + config}) {
+    testsupport::ProcessOptions options;
+    options.environment = EnvironmentWith({variable});
+    const Outcome run = RunProgramAgainst(E2E_PROGRAM, IdentityFromFiles("server"),
+                                          testsupport::InOrder({testsupport::JsonReply(R"({"code":0,"data":[]})")}),
+                                          options);
+    EXPECT_EQ(run.result.err, "") << variable;
+    EXPECT_EQ(run.result.out, kEmptyReport) << variable;
+    EXPECT_FALSE(Exists(keyLog)) << variable;
+  }
 }
 
 // The largest valid body the bound lets through, made of the cheapest records: "{}" costs 3 bytes of

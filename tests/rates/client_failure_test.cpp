@@ -8,9 +8,9 @@
 
 #include <cstdlib>
 
-#include "rates/client_fixture.h"
-#include "rates/failure_text.h"
-#include "rates/reply_body.h"
+#include "support/client_fixture.h"
+#include "rates/detail/failure_text.h"
+#include "rates/detail/reply_body.h"
 #include "support/tls_test_server.h"
 
 namespace {
@@ -88,7 +88,10 @@ TEST(ClientFailure, MalformedReplyHead) {
   } cases[] = {
       {"garbage\r\n\r\n", "malformed HTTP response \"garbage\""},
       {"FOO BAR\r\n\r\n", "malformed HTTP status code \"BAR\""},
-      {"HTTP/1.1 abc OK\r\n\r\n", "malformed HTTP response: unsupported HTTP version in response"},
+      {"HTTP/1.1 abc OK\r\n\r\n", "malformed HTTP status line"},
+      {"HTTP/1.1 2000 OK\r\n\r\n", "malformed HTTP status code"},
+      {"HTTP/1.2 200 OK\r\n\r\n", "malformed HTTP version \"HTTP/1.2\""},
+      {"HTTP/1.1 200 OK\r\nNo colon here\r\n\r\n", "malformed HTTP header line"},
       {"HTTP/2 200\r\n\r\n", "malformed HTTP version \"HTTP/2\""},
       {"ICY 200 OK\r\n\r\n", "malformed HTTP version \"ICY\""},
   };
@@ -96,6 +99,24 @@ TEST(ClientFailure, MalformedReplyHead) {
     const Result r = Fetch(Reply{}.Send(c.reply));
     EXPECT_EQ(r.text(), r.wrapped(c.cause)) << c.reply;
   }
+}
+
+// Repeats of one length are harmless; only lengths that disagree make the reply malformed.
+TEST(ClientFailure, RepeatedEqualContentLengthsAreAccepted) {
+  for (const char* lines : {"Content-Length: 10\r\nContent-Length: 10\r\n", "Content-Length: 10, 010\r\n"}) {
+    EXPECT_EQ(Fetch(Reply{}.Send(std::string("HTTP/1.1 200 OK\r\n") + lines + "\r\n{\"code\":0}")).text(), "")
+        << lines;
+  }
+  const Result empty = Fetch(Reply{}.Send("HTTP/1.1 200 OK\r\nContent-Length: 10,\r\n\r\n{\"code\":0}"));
+  EXPECT_EQ(empty.text(), empty.wrapped("malformed Content-Length \"\""));
+}
+
+// Trailers are read and dropped; only their amount is bounded.
+TEST(ClientFailure, TrailersWithinTheBoundAreIgnored) {
+  const std::string body = testsupport::Chunked({R"({"code":0,"data":[]})"}, false) + "0\r\nX-Checksum: 1\r\n";
+  std::string trailers;
+  while (trailers.size() < (60u << 10)) trailers += "X-Trailer: 0123456789abcdef\r\n";
+  EXPECT_EQ(Fetch(HttpReply(200, {{"Transfer-Encoding", "chunked"}}, body + trailers + "\r\n")).text(), "");
 }
 
 TEST(ClientFailure, StatusIsNeverLookedAt) {
@@ -201,9 +222,42 @@ TEST(ClientFailure, CausesWithoutANetwork) {
   reset.osErrno = ECONNRESET;
   reset.localAddress = "127.0.0.1:50000";
   reset.remoteAddress = "127.0.0.1:443";
-  reset.statusLineSeen = true;
+  reset.replyStarted = true;
   EXPECT_EQ(rates::detail::FailureCause(reset),
             "read tcp 127.0.0.1:50000->127.0.0.1:443: read: connection reset by peer");
+
+  // What libcurl says of a reply it refused, in the protocol's own words.
+  const struct {
+    CURLcode code;
+    const char* message;
+    bool headersComplete;
+    const char* cause;
+  } refusals[] = {
+      {CURLE_UNSUPPORTED_PROTOCOL, "Unsupported HTTP version (2.0) in response", false, "malformed HTTP version \"HTTP/2\""},
+      {CURLE_UNSUPPORTED_PROTOCOL, "Unsupported HTTP version (1.2) in response", false,
+       "malformed HTTP version \"HTTP/1.2\""},
+      {CURLE_UNSUPPORTED_PROTOCOL, "Unsupported response code in HTTP response", false, "malformed HTTP status code"},
+      {CURLE_RECV_ERROR, "Illegal or missing hexadecimal sequence in chunked-encoding", true, "invalid chunk length"},
+      {CURLE_RECV_ERROR, "Malformed encoding found in chunked-encoding", true, "malformed chunked encoding"},
+      {CURLE_BAD_FUNCTION_ARGUMENT, "", true, "malformed HTTP trailer line"},
+  };
+  for (const auto& refusal : refusals) {
+    rates::detail::TransferFacts facts;
+    facts.curlCode = refusal.code;
+    facts.curlMessage = refusal.message;
+    facts.scheme = "https";
+    facts.replyStarted = true;
+    facts.headersComplete = refusal.headersComplete;
+    EXPECT_EQ(rates::detail::FailureCause(facts), refusal.cause) << refusal.message;
+  }
+  // The client's own refusal to run without its own trust store does not name the library either.
+  EXPECT_EQ(rates::detail::NoOwnTrustCause().find("curl"), std::string::npos) << rates::detail::NoOwnTrustCause();
+  // Codes that no case explains: never the library's name, and a message quoted with escapes.
+  rates::detail::TransferFacts unexplained;
+  unexplained.curlCode = CURLE_UNKNOWN_OPTION;
+  unexplained.curlMessage = "odd\r\nreply";
+  EXPECT_EQ(rates::detail::FailureCause(unexplained),
+            "HTTP client failure " + std::to_string(CURLE_UNKNOWN_OPTION) + ": odd\\r\\nreply");
 
   EXPECT_EQ(rates::detail::SendErrorText("POST", "https://h/a\"b\\c\x01\xff\xe4\xb8\xad", "EOF"),
             "Post \"https://h/a\\\"b\\\\c\\x01\\xff\xe4\xb8\xad\": EOF");

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "rates/client_fixture.h"
-#include "rates/gzip_stream.h"
-#include "rates/reply_body.h"
+#include "support/client_fixture.h"
+#include "rates/detail/gzip_stream.h"
+#include "rates/detail/reply_body.h"
 #include "support/tls_test_server.h"
 
 namespace {
@@ -21,12 +21,20 @@ struct Outcome {
   std::optional<std::string> error;
 };
 
+// The text of a step's failure; none for a success.
+std::optional<std::string> StepError(const rates::detail::Result<rates::detail::Done>& step) {
+  if (const rates::Error* error = rates::detail::FailureOf(step)) return error->text;
+  return std::nullopt;
+}
+
 // Feeds `input` in pieces of `piece` bytes, then ends it.
 Outcome Gunzip(const std::string& input, std::size_t piece = 1 << 16, std::size_t limit = kLimit) {
   GzipStream stream(limit, "too big");
   Outcome o;
-  for (std::size_t at = 0; at < input.size() && !o.error; at += piece) o.error = stream.Feed(input.substr(at, piece), o.out);
-  if (!o.error) o.error = stream.Finish();
+  for (std::size_t at = 0; at < input.size() && !o.error; at += piece) {
+    o.error = StepError(stream.Feed(input.substr(at, piece), o.out));
+  }
+  if (!o.error) o.error = StepError(stream.Finish());
   return o;
 }
 
@@ -120,9 +128,9 @@ TEST(GzipStream, OutputIsBounded) {
 TEST(GzipStream, ErrorsAreFinal) {
   GzipStream stream(kLimit, "too big");
   std::string out;
-  EXPECT_EQ(stream.Feed("not gzip data", out), "gzip: invalid header");
-  EXPECT_EQ(stream.Feed(Gzip("{}"), out), "gzip: invalid header");
-  EXPECT_EQ(stream.Finish(), "gzip: invalid header");
+  EXPECT_EQ(StepError(stream.Feed("not gzip data", out)), "gzip: invalid header");
+  EXPECT_EQ(StepError(stream.Feed(Gzip("{}"), out)), "gzip: invalid header");
+  EXPECT_EQ(StepError(stream.Finish()), "gzip: invalid header");
   EXPECT_EQ(out, "");
 }
 

@@ -1,7 +1,7 @@
 // Redirects: followed by the client itself, at most nine in a row, within the one time budget.
 #include <gtest/gtest.h>
 
-#include "rates/client_fixture.h"
+#include "support/client_fixture.h"
 #include "support/tls_test_server.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The one time-out of an exchange: wrapped while waiting for the headers, unwrapped while reading the body.
 #include <gtest/gtest.h>
 
-#include "rates/client_fixture.h"
+#include "support/client_fixture.h"
 #include "support/tls_test_server.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "certs/root_bundle.h"
-#include "rates/client_fixture.h"
+#include "support/client_fixture.h"
 #include "support/tls_test_server.h"
 
 namespace {
@@ -77,6 +77,20 @@ INSTANTIATE_TEST_SUITE_P(
                         std::string("certificate has expired or is not yet valid: current time ") + kRfc3339 +
                             " is before " + kRfc3339}),
     [](const testing::TestParamInfo<CertificateCase>& info) { return std::string(info.param.name); });
+
+// A certificate's names reach the failure text before the server is trusted: whatever bytes they
+// hold, the text stays one plain line, with controls written as escapes.
+TEST(ClientTls, CertificateNamesAreEscapedInTheFailure) {
+  testsupport::LeafOptions options;
+  options.dnsNames = {"\x1b]0;owned\x07" "evil.example", "a.example\r\n2026/01/01 00:00:00 ok\x1b[2K\xc2\x85"};
+  options.ipAddresses = {};
+  TlsTestServer server(TestPki::Shared().root.IssueLeaf(options), InOrder({JsonReply("{}")}));
+  const std::string host = "localhost:" + std::to_string(server.port());
+  EXPECT_EQ(ErrorText(rates::GetLatest(*MakeClient(host))),
+            Wrapped(host, "tls: failed to verify certificate: x509: certificate is valid for "
+                          "\\x1b]0;owned\\aevil.example, a.example\\r\\n2026/01/01 00:00:00 ok\\x1b[2K\\u0085, "
+                          "not localhost"));
+}
 
 TEST(ClientTls, ExpiredCertificateNamesTheRightMoment) {
   // The expired leaf ended a day ago: its notAfter is earlier than the current time shown.

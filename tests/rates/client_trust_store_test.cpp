@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "certs/root_bundle.h"
-#include "rates/client_fixture.h"
+#include "support/client_fixture.h"
 #include "rates/trust_store.h"
 #include "support/tls_test_server.h"
 

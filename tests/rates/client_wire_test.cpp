@@ -3,8 +3,8 @@
 
 #include <atomic>
 
-#include "rates/wire_headers.h"
-#include "rates/client_fixture.h"
+#include "rates/detail/wire_headers.h"
+#include "support/client_fixture.h"
 #include "support/tls_test_server.h"
 
 namespace {

@@ -54,6 +54,32 @@ struct CertRequest {
   std::chrono::seconds notAfter{std::chrono::hours(24 * 3650)};
 };
 
+// subjectAltName built entry by entry rather than from a configuration string, so that a test can
+// put any bytes into a DNS name (commas, controls, line ends), as a hostile server could.
+void AddAltNames(X509* cert, const CertRequest& req) {
+  GENERAL_NAMES* names = sk_GENERAL_NAME_new_null();
+  Check(names != nullptr, "subjectAltName");
+  for (const auto& dns : req.dnsNames) {
+    ASN1_IA5STRING* value = ASN1_IA5STRING_new();
+    GENERAL_NAME* name = GENERAL_NAME_new();
+    Check(value != nullptr && name != nullptr &&
+              ASN1_STRING_set(value, dns.data(), static_cast<int>(dns.size())) == 1,
+          "DNS name");
+    GENERAL_NAME_set0_value(name, GEN_DNS, value);
+    sk_GENERAL_NAME_push(names, name);
+  }
+  for (const auto& ip : req.ipAddresses) {
+    ASN1_OCTET_STRING* value = a2i_IPADDRESS(ip.c_str());
+    GENERAL_NAME* name = GENERAL_NAME_new();
+    Check(value != nullptr && name != nullptr, "IP address");
+    GENERAL_NAME_set0_value(name, GEN_IPADD, value);
+    sk_GENERAL_NAME_push(names, name);
+  }
+  const bool added = X509_add1_ext_i2d(cert, NID_subject_alt_name, names, 0, X509V3_ADD_DEFAULT) == 1;
+  GENERAL_NAMES_free(names);
+  Check(added, "add subjectAltName");
+}
+
 // Signs `subjectKey` into a certificate; a null issuer makes it self-signed.
 X509Ptr MakeCertificate(const CertRequest& req, EVP_PKEY* subjectKey, X509* issuer, EVP_PKEY* issuerKey) {
   X509Ptr cert(X509_new());
@@ -89,10 +115,7 @@ X509Ptr MakeCertificate(const CertRequest& req, EVP_PKEY* subjectKey, X509* issu
     AddExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
     AddExtension(cert.get(), signer, NID_key_usage, "critical,digitalSignature");
     AddExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
-    std::string alt;
-    for (const auto& dns : req.dnsNames) alt += (alt.empty() ? "" : ",") + ("DNS:" + dns);
-    for (const auto& ip : req.ipAddresses) alt += (alt.empty() ? "" : ",") + ("IP:" + ip);
-    if (!alt.empty()) AddExtension(cert.get(), signer, NID_subject_alt_name, alt);
+    if (!req.dnsNames.empty() || !req.ipAddresses.empty()) AddAltNames(cert.get(), req);
   }
   AddExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
   if (issuer != nullptr) AddExtension(cert.get(), signer, NID_authority_key_identifier, "keyid:always");
@@ -152,14 +175,14 @@ CertificateAuthority CertificateAuthority::Intermediate(const std::string& commo
   return CertificateAuthority(std::move(material));
 }
 
-ServerIdentity CertificateAuthority::IssueLeaf(const LeafSpec& spec) const {
+ServerIdentity CertificateAuthority::IssueLeaf(const LeafOptions& options) const {
   KeyPtr key = NewKey();
   CertRequest req;
-  req.commonName = spec.commonName;
-  req.dnsNames = spec.dnsNames;
-  req.ipAddresses = spec.ipAddresses;
-  req.notBefore = spec.notBefore;
-  req.notAfter = spec.notAfter;
+  req.commonName = options.commonName;
+  req.dnsNames = options.dnsNames;
+  req.ipAddresses = options.ipAddresses;
+  req.notBefore = options.notBefore;
+  req.notAfter = options.notAfter;
   X509Ptr cert = MakeCertificate(req, key.get(), material_->cert.get(), material_->key.get());
   return ServerIdentity{ToPem(cert.get()) + material_->chainPem, ToPem(key.get())};
 }
@@ -169,18 +192,18 @@ std::string CertificateAuthority::certPem() const { return ToPem(material_->cert
 TestPki::TestPki() {
   using std::chrono::hours;
   good = root.IssueLeaf();
-  LeafSpec expiredSpec;
-  expiredSpec.notBefore = -hours(24 * 30);
-  expiredSpec.notAfter = -hours(24);
-  expired = root.IssueLeaf(expiredSpec);
-  LeafSpec futureSpec;
-  futureSpec.notBefore = hours(24);
-  futureSpec.notAfter = hours(24 * 30);
-  notYetValid = root.IssueLeaf(futureSpec);
-  LeafSpec otherSpec;
-  otherSpec.dnsNames = {"other.example"};
-  otherSpec.ipAddresses = {};
-  otherName = root.IssueLeaf(otherSpec);
+  LeafOptions expiredOptions;
+  expiredOptions.notBefore = -hours(24 * 30);
+  expiredOptions.notAfter = -hours(24);
+  expired = root.IssueLeaf(expiredOptions);
+  LeafOptions futureOptions;
+  futureOptions.notBefore = hours(24);
+  futureOptions.notAfter = hours(24 * 30);
+  notYetValid = root.IssueLeaf(futureOptions);
+  LeafOptions otherOptions;
+  otherOptions.dnsNames = {"other.example"};
+  otherOptions.ipAddresses = {};
+  otherName = root.IssueLeaf(otherOptions);
   untrusted = otherRoot.IssueLeaf();
 }
 

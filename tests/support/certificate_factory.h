@@ -15,7 +15,7 @@ struct ServerIdentity {
 };
 
 // A server certificate to issue. Times are relative to now; names go into subjectAltName.
-struct LeafSpec {
+struct LeafOptions {
   std::vector<std::string> dnsNames{"localhost"};
   std::vector<std::string> ipAddresses{"127.0.0.1"};
   std::string commonName{"tesqual test server"};
@@ -33,7 +33,7 @@ class CertificateAuthority {
   CertificateAuthority Intermediate(const std::string& commonName) const;
 
   // A server certificate and key signed by this authority; the chain carries the intermediates.
-  ServerIdentity IssueLeaf(const LeafSpec& spec = {}) const;
+  ServerIdentity IssueLeaf(const LeafOptions& options = {}) const;
 
   // This authority's own certificate, for a trust bundle.
   std::string certPem() const;

@@ -52,7 +52,7 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 int MakeCerts(const std::filesystem::path& dir) {
   std::filesystem::create_directories(dir);
   testsupport::CertificateAuthority root("tesqual local rate service root");
-  testsupport::LeafSpec spec;
+  testsupport::LeafOptions spec;
   spec.notAfter = std::chrono::hours(24 * 3650);
   const testsupport::ServerIdentity identity = root.IssueLeaf(spec);
   // A chain far longer than any real one, for tests of how deep the client is willing to verify.

@@ -23,6 +23,11 @@ Reply& Reply::Cut() {
   return *this;
 }
 
+Reply& Reply::Reset() {
+  steps.push_back(ReplyStep{ReplyStep::Kind::Reset, {}, {}});
+  return *this;
+}
+
 Reply Reply::PlainText(std::string bytes) {
   Reply reply;
   reply.mode = Mode::PlainText;

@@ -16,6 +16,7 @@ struct ReplyStep {
     Send,  // write `bytes`
     Wait,  // pause for `wait`
     Cut,   // end the connection at once: no TLS close_notify, then a TCP FIN
+    Reset,  // end the connection at once with a TCP reset (RST) instead of a FIN
   };
   Kind kind = Kind::Send;
   std::string bytes;
@@ -38,6 +39,7 @@ struct Reply {
   Reply& Send(std::string bytes);
   Reply& Wait(std::chrono::milliseconds wait);
   Reply& Cut();
+  Reply& Reset();
 
   static Reply PlainText(std::string bytes);
   static Reply Alert(int description);

@@ -351,6 +351,14 @@ void TlsTestServer::Serve(std::size_t index, int fd) {
       closeNotify = false;
       break;
     }
+    if (step.kind == ReplyStep::Kind::Reset) {
+      // A zero linger time makes close() send a reset and drop whatever is still unsent.
+      const linger abort{1, 0};
+      setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+      SSL_free(ssl);
+      CloseConnection(fd);
+      return;
+    }
   }
   ERR_clear_error();
   finish(ssl, closeNotify);

@@ -2,7 +2,8 @@
 // Request URLs: parsing one, and resolving a redirect's Location against the URL it came from.
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "rates/detail/result.h"
 
 namespace rates::detail {
 
@@ -13,10 +14,10 @@ struct RequestUrl {
   std::string hostHeader;  // host as written in the URL, with ":port" only when the URL has a port
 };
 
-// The URL, or the cause why it is none ("parse \"...\": ...").
-std::variant<RequestUrl, std::string> ParseRequestUrl(std::string_view url);
+// The URL, or why it is none ("parse \"...\": ...").
+Result<RequestUrl> ParseRequestUrl(std::string_view url);
 
 // `location` resolved against `base`, or the cause why it cannot be (not wrapped).
-std::variant<RequestUrl, std::string> ResolveLocation(const RequestUrl& base, std::string_view location);
+Result<RequestUrl> ResolveLocation(const RequestUrl& base, std::string_view location);
 
 }  // namespace rates::detail

@@ -1,5 +1,5 @@
 #pragma once
-// The TLS side of one exchange: each new connection's set-up, and what the handshake revealed.
+// The TLS side of a series of exchanges: each new connection's set-up, and what its handshake revealed.
 #include <string>
 #include <vector>
 
@@ -40,7 +40,7 @@ class TlsSession {
 
   // Sets up the context of a new connection: the trust store as the only trust, the name check,
   // verification that records every fault, and the observers. The context must not outlive *this.
-  void Configure(void* sslContext);
+  void Configure(SSL_CTX* ctx);
 
   const TlsFacts& facts() const { return facts_; }
   TlsFacts& mutableFacts() { return facts_; }

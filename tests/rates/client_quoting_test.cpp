@@ -4,8 +4,8 @@
 #include <string>
 #include <variant>
 
-#include "rates/failure_text.h"
-#include "rates/request_url.h"
+#include "rates/detail/failure_text.h"
+#include "rates/detail/request_url.h"
 
 namespace rates::detail {
 namespace {
@@ -25,9 +25,9 @@ TEST(RatesQuotingTest, MalformedReplyLineIsEscaped) {
 
 TEST(RatesQuotingTest, UnparsableUrlIsEscaped) {
   const auto parsed = ParseRequestUrl("https://\xc2\xa0\x01/");
-  ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
-  EXPECT_EQ(std::get<std::string>(parsed).rfind("parse \"https://\\u00a0\\x01/\": ", 0), 0u)
-      << std::get<std::string>(parsed);
+  const Error* error = FailureOf(parsed);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->text.rfind("parse \"https://\\u00a0\\x01/\": ", 0), 0u) << error->text;
 }
 
 }  // namespace

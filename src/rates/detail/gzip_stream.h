@@ -3,17 +3,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "rates/detail/failure_text.h"
+#include "rates/detail/result.h"
+
 namespace rates::detail {
 
-// Takes the compressed bytes in pieces as they arrive. Errors: "gzip: invalid header" (a header that
-// is not gzip, also after a complete member), "gzip: invalid checksum" (CRC-32 or length of a member),
-// "flate: corrupt input before offset N" (N counted from the start of the member's deflate data),
-// "unexpected EOF" (the input ends inside a member) and the `limit` error. An empty input is an empty
-// body. After an error every later call returns the same error.
+// Takes the compressed bytes in pieces as they arrive. Faults (texts by GzipFaultText): a header that
+// is not gzip, also after a complete member; a CRC-32 or length of a member that does not match;
+// corrupt deflate data; input that ends inside a member; and output beyond `outputLimit` (the
+// `limitError` text). An empty input is an empty body. After an error every later call returns it.
 class GzipStream {
  public:
   // `limitError` is returned once the output would grow beyond `outputLimit` bytes.
@@ -23,18 +24,18 @@ class GzipStream {
   GzipStream& operator=(const GzipStream&) = delete;
 
   // Decompresses `input`, appending to `out`.
-  std::optional<std::string> Feed(std::string_view input, std::string& out);
+  Result<Done> Feed(std::string_view input, std::string& out);
   // The input has ended.
-  std::optional<std::string> Finish();
+  Result<Done> Finish();
 
  private:
-  enum class State { Header, Deflate, Trailer, Failed };
-  std::optional<std::string> Fail(std::string text);
-  std::optional<std::string> Inflate(std::string& out, std::size_t& used);
+  enum class State { kHeader, kDeflate, kTrailer, kFailed };
+  Error Fail(std::string text);
+  Result<Done> Inflate(std::string& out, std::size_t& used);
 
   std::size_t outputLimit_;
   std::string limitError_;
-  State state_ = State::Header;
+  State state_ = State::kHeader;
   std::string pending_;  // input not yet consumed
   std::string error_;
   struct Zlib;

@@ -1,14 +1,14 @@
 #pragma once
 // The status line of an HTTP/1.x reply: its code, or what is wrong with it.
-#include <string>
 #include <string_view>
-#include <variant>
+
+#include "rates/detail/result.h"
 
 namespace rates::detail {
 
 // `line` without its line end. Gives the three-digit status code, or the failure cause:
 // "malformed HTTP response \"...\"" (no space at all), "malformed HTTP status code \"...\"" (not three
 // digits), "malformed HTTP version \"...\"" (not HTTP/<digit>.<digit>), checked in that order.
-std::variant<int, std::string> ParseStatusLine(std::string_view line);
+Result<int> ParseStatusLine(std::string_view line);
 
 }  // namespace rates::detail

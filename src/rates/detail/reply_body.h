@@ -2,11 +2,11 @@
 // A reply body read whole into memory: gzip decoded when asked, and bounded in size before and after.
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "rates/gzip_stream.h"
+#include "rates/detail/gzip_stream.h"
+#include "rates/detail/result.h"
 
 namespace rates::detail {
 
@@ -15,16 +15,14 @@ namespace rates::detail {
 // table may cost: every list element becomes a record of a few hundred bytes.
 inline constexpr std::size_t kMaxBodyBytes = 1u << 20;
 
-std::string BodyTooLargeText(std::size_t limit);
-
 class ReplyBody {
  public:
   ReplyBody(bool gunzip, std::size_t limit = kMaxBodyBytes);
 
-  // Takes the next bytes as they came off the wire. Returns the read error, if these bytes end it.
-  std::optional<std::string> Append(std::string_view raw);
+  // Takes the next bytes as they came off the wire. The failure is the read error these bytes cause.
+  Result<Done> Append(std::string_view raw);
   // The body has ended on the wire.
-  std::optional<std::string> Finish();
+  Result<Done> Finish();
 
   std::string& bytes() { return bytes_; }
 

@@ -1,0 +1,75 @@
+#pragma once
+// Every text of a failure the client reports: the words for libcurl's, OpenSSL's and zlib's codes
+// and for the client's own findings about a reply, all made here and nowhere else.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "rates/detail/tls_session.h"
+
+namespace rates::detail {
+
+// What is known about a transfer that libcurl ended with an error.
+struct TransferFacts {
+  int curlCode = 0;          // CURLcode
+  long osErrno = 0;          // CURLINFO_OS_ERRNO
+  std::string curlMessage;   // libcurl's error buffer
+  std::string host;          // host of the request URL, without brackets
+  std::string scheme;        // scheme of the request URL
+  std::string remoteAddress;  // "ip:port" of the last connection attempt, "[ip]:port" for IPv6
+  std::string localAddress;   // "ip:port" of our end, when connected
+  bool replyStarted = false;     // some of the reply (its status line, or any first bytes) has arrived
+  bool headersComplete = false;  // the empty line after the reply headers has been read
+  const TlsFacts* tls = nullptr;
+};
+
+// The cause of the failure. Before the reply headers are complete it is meant to be wrapped by
+// SendErrorText; afterwards it is the read error as it stands.
+std::string FailureCause(const TransferFacts& facts);
+
+// "Post \"https://...\": cause": the method with only its first letter in capitals, the quoted URL
+// without its password.
+std::string SendErrorText(std::string_view method, std::string_view url, std::string_view cause);
+
+// `url` as it may be shown: the password of a "user:password@" part replaced by "xxxxx".
+std::string UrlWithoutPassword(std::string_view url);
+
+// The connection ended: "unexpected EOF" inside a reply, "EOF" before any of it.
+std::string EofCause(bool replyStarted);
+
+// The time-out ran out before the final reply's headers arrived.
+std::string HeadersTimeoutCause();
+
+// Causes found while sending: a URL of another scheme, the redirect limit.
+std::string UnsupportedSchemeCause(std::string_view scheme);
+std::string RedirectLimitCause(int redirects);
+
+// URLs: why libcurl's URL parser refused one (`code` is a CURLUcode), and the texts built on that.
+std::string UrlFaultText(int code);
+std::string MissingHostCause();
+std::string RequestUrlFaultText(std::string_view url, std::string_view reason);
+std::string LocationFaultCause(std::string_view location, std::string_view reason);
+
+// Faults of the reply head; `line`, `item`, `code` and `version` are the peer's text, quoted.
+std::string MalformedReplyCause(std::string_view line);
+std::string MalformedStatusCodeCause(std::string_view code);
+std::string MalformedVersionCause(std::string_view version);
+std::string MalformedContentLengthCause(std::string_view item);
+std::string ConflictingContentLengthCause(std::string_view first, std::string_view second);
+
+// The bounds of a reply: its head, its trailers, its body before and after decompression.
+std::string HeadTooLargeCause(std::size_t limit);
+std::string TrailersTooLargeText(std::size_t limit);
+std::string BodyTooLargeText(std::size_t limit);
+std::string DecompressedBodyTooLargeText(std::size_t limit);
+
+// Faults of gzip data; `offset` counts from the start of the member's deflate data.
+enum class GzipFault { kInvalidHeader, kInvalidChecksum, kCorruptInput, kTruncated, kOutOfMemory };
+std::string GzipFaultText(GzipFault fault, std::uint64_t offset = 0);
+
+// The client itself could not go on.
+std::string OutOfMemoryCause();
+std::string NoOwnTrustCause();
+
+}  // namespace rates::detail

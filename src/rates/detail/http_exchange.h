@@ -1,0 +1,54 @@
+#pragma once
+// One exchange: one HTTP request and its reply, over one libcurl transfer, exactly as the client puts
+// it on the wire. Following redirects takes a series of exchanges (http_client.h).
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "rates/detail/request_url.h"
+#include "rates/detail/result.h"
+#include "rates/detail/tls_session.h"
+#include "rates/trust_store.h"
+
+typedef void CURL;
+
+namespace rates::detail {
+
+struct ExchangeRequest {
+  bool post = true;        // POST without a body, or GET
+  std::string shownMethod;  // the method a failure names: the first request's, kept across redirects
+  RequestUrl url;
+  std::vector<std::string> headerLines;  // every header line, in wire order, without line ends
+  bool gunzip = false;                   // the request asked for gzip, so a gzip reply is decoded
+  std::chrono::milliseconds timeout{0};  // what is left of the series' time; must be positive
+};
+
+struct ExchangeReply {
+  int status = 0;
+  std::string location;  // a redirect: its first Location as the server wrote it; the body was not read
+  std::string body;      // otherwise the body, read to its end and decompressed when it came gzip-encoded
+
+  bool redirect() const { return !location.empty(); }
+};
+
+// Owns one libcurl handle for a series of exchanges (a request and its redirects), set up for each:
+// no proxy (the proxy variables of the environment are ignored), HTTP/1.1, TLS 1.2 and 1.3 without
+// ALPN, the given trust store as the only trust, no cookies, no redirects followed by libcurl, no
+// content decoding by libcurl.
+class HttpTransport {
+ public:
+  explicit HttpTransport(const TrustStore& trust);
+  ~HttpTransport();
+  HttpTransport(const HttpTransport&) = delete;
+  HttpTransport& operator=(const HttpTransport&) = delete;
+
+  // Sends the request and reads its reply. A failure before the reply headers comes back wrapped as
+  // `Post "<url>": <cause>`; a failure while reading the body is the read error as it stands.
+  Result<ExchangeReply> Exchange(const ExchangeRequest& request);
+
+ private:
+  TlsSession tls_;  // declared first: connections that libcurl keeps call into it until the handle is gone
+  CURL* curl_ = nullptr;
+};
+
+}  // namespace rates::detail
