@@ -3,7 +3,7 @@
 // it (the same shape GetLatest returns).
 #include <variant>
 
-#include "rates/records.h"
+#include "rates/error.h"
 
 namespace rates::detail {
 
