@@ -24,7 +24,6 @@ constexpr std::array<std::string_view, 15> kProjectFiles = {
     "pnpm-lock.yaml", "setup.py",     "pyproject.toml",   "requirements.txt",  "Pipfile",
     "pom.xml",        "build.gradle", "build.gradle.kts", "Cargo.toml",        "composer.json",
 };
-constexpr std::array<std::string_view, 6> kSourceSuffixes = {".go", ".py", ".js", ".ts", ".java", ".rs"};
 
 // The working directory as the process knows it, or nothing when it cannot be named.
 std::optional<std::string> CurrentDirectory() {
@@ -73,7 +72,7 @@ bool HasProjectFile(const std::filesystem::path& dir) {
                                          error);
   for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
     const std::string name = it->path().filename().string();
-    for (std::string_view suffix : kSourceSuffixes) {
+    for (std::string_view suffix : kSourceExtensions) {
       if (std::string_view(name).ends_with(suffix)) return true;
     }
   }

@@ -1,5 +1,6 @@
 #pragma once
 // How TabSpan is found: environment, .editorconfig files, project files, terminal type, default.
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -11,6 +12,11 @@
 namespace textwidth::detail {
 
 inline constexpr int kMaxTabSpan = 32;
+
+// The extensions of the source files whose indentation sets the tab span: a working directory
+// holding such a file is a four-column project, and an .editorconfig section that mentions one
+// applies.
+inline constexpr std::array<std::string_view, 6> kSourceExtensions = {".go", ".py", ".js", ".ts", ".java", ".rs"};
 inline constexpr int kDefaultTabSpan = 8;
 
 // A decimal integer with an optional leading "+" or "-" and nothing else, greater than 0, capped at
