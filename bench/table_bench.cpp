@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/report_table.h"
 #include "table/table.h"
 
 namespace {
@@ -155,11 +156,7 @@ RunFigures RenderOnce(const std::vector<Row>& rows) {
   peakBytes.store(before);
   {
     table::TextTable grid(figures.output);
-    grid.SetHeader(kTitles);
-    grid.ApplyStyle(table::TableStyle{.glyphs = table::GlyphSet::Ascii()});
-    table::TableSettings settings;
-    settings.body.alignment = table::Alignment::kLeft;
-    grid.ApplySettings(settings);
+    report::SetUpReportTable(grid, kTitles);
     for (const Row& row : rows) grid.AppendRow(row);
     grid.Render();
   }
