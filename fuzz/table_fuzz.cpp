@@ -1,7 +1,7 @@
 // libFuzzer target for whole table renderings from untrusted cell texts.
 //
 // Input: a flag byte, then (with random settings) bytes that choose the settings, the style, the width
-// modes and the tab width, then the cells: rows separated by 0x1E, cells by 0x1F. Cells may hold
+// modes and the tab span, then the cells: rows separated by 0x1E, cells by 0x1F. Cells may hold
 // anything else: escape sequences, tabs, line feeds, invalid UTF-8. With the report's settings the
 // table is driven exactly as the rate report drives it (header, ASCII style, body aligned left).
 // Properties: every line ends in one "\n" and holds no other; every line of one table measures the

@@ -1,4 +1,4 @@
-// Reading the tab width from .editorconfig files.
+// Reading the tab span from .editorconfig files.
 #include <array>
 #include <fstream>
 #include <system_error>
@@ -34,12 +34,12 @@ std::optional<int> ReadLine(std::string_view line, bool& inApplyingSection) {
   if (equals == std::string_view::npos) return std::nullopt;
   const std::string_view key = text::TrimWhiteSpace(line.substr(0, equals));
   if (key != "tab_width" && key != "indent_size") return std::nullopt;
-  return ParseTabWidth(text::TrimWhiteSpace(line.substr(equals + 1)));  // "tab" and other words give nothing
+  return ParseTabSpan(text::TrimWhiteSpace(line.substr(equals + 1)));  // "tab" and other words give nothing
 }
 
 }  // namespace
 
-std::optional<int> TabWidthFromEditorConfig(const std::filesystem::path& file) {
+std::optional<int> TabSpanFromEditorConfig(const std::filesystem::path& file) {
   std::error_code error;
   // Only regular files: a FIFO or a device under that name must not block or stream forever.
   if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
@@ -65,7 +65,7 @@ std::optional<int> TabWidthFromEditorConfig(const std::filesystem::path& file) {
       }
       if (newline == std::string_view::npos) break;
       if (!overlong) {
-        if (auto width = ReadLine(text::TrimWhiteSpace(line), inApplyingSection)) return width;
+        if (auto span = ReadLine(text::TrimWhiteSpace(line), inApplyingSection)) return span;
       }
       overlong = false;
       line.clear();
@@ -91,10 +91,10 @@ std::string ParentOf(std::string dir) {
 
 }  // namespace
 
-std::optional<int> TabWidthFromEditorConfigs(const std::string& workingDir) {
+std::optional<int> TabSpanFromEditorConfigs(const std::string& workingDir) {
   std::string dir = workingDir;
   while (!dir.empty() && dir != "/" && dir != ".") {
-    if (auto width = TabWidthFromEditorConfig(std::filesystem::path(dir) / ".editorconfig")) return width;
+    if (auto span = TabSpanFromEditorConfig(std::filesystem::path(dir) / ".editorconfig")) return span;
     std::string parent = ParentOf(dir);
     if (parent == dir) break;
     dir = std::move(parent);

@@ -41,7 +41,7 @@ std::optional<std::string> CurrentDirectory() {
 
 }  // namespace
 
-std::optional<int> ParseTabWidth(std::string_view text) {
+std::optional<int> ParseTabSpan(std::string_view text) {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';
@@ -81,10 +81,10 @@ bool HasProjectFile(const std::filesystem::path& dir) {
 
 int DetermineTabSpan(const EnvLookup& env, const std::optional<std::string>& workingDir) {
   for (std::string_view name : {"TABWIDTH", "TS", "VIM_TABSTOP"}) {
-    if (auto width = ParseTabWidth(ValueOrEmpty(env, name))) return *width;
+    if (auto span = ParseTabSpan(ValueOrEmpty(env, name))) return *span;
   }
   if (workingDir) {
-    if (auto width = TabWidthFromEditorConfigs(*workingDir)) return *width;
+    if (auto span = TabSpanFromEditorConfigs(*workingDir)) return *span;
   }
   if (HasProjectFile(workingDir ? std::filesystem::path(*workingDir) : std::filesystem::path("."))) return 4;
   if (LowerCased(ValueOrEmpty(env, "TERM")).find("vt52") != std::string::npos) return 2;

@@ -21,13 +21,13 @@ inline constexpr int kDefaultTabSpan = 8;
 
 // A decimal integer with an optional leading "+" or "-" and nothing else, greater than 0, capped at
 // kMaxTabSpan (also when it overflows 64 bits). Anything else gives nothing.
-std::optional<int> ParseTabWidth(std::string_view text);
+std::optional<int> ParseTabSpan(std::string_view text);
 
-// The tab width set by one .editorconfig file for the source files this tool cares about.
-std::optional<int> TabWidthFromEditorConfig(const std::filesystem::path& file);
+// The tab span set by one .editorconfig file for the source files this tool cares about.
+std::optional<int> TabSpanFromEditorConfig(const std::filesystem::path& file);
 
 // Reads .editorconfig from workingDir upward; the root directory's own file is never read.
-std::optional<int> TabWidthFromEditorConfigs(const std::string& workingDir);
+std::optional<int> TabSpanFromEditorConfigs(const std::string& workingDir);
 
 // Whether the directory holds a file that marks a project indented with four columns.
 bool HasProjectFile(const std::filesystem::path& dir);
