@@ -1,5 +1,6 @@
 // Renders a 7-column table of 100,000 rate-like rows (Chinese and ASCII cells) to a line sink that
-// discards the lines, and reports the peak heap use of one table against the bytes of its cells.
+// discards the lines, and reports the peak heap use of one table against the bytes of its cells; then
+// a table of one very tall cell beside thousands of empty ones.
 //
 // The rows come from a small linear congruential generator that bench/table_vs_tabulate.py mirrors,
 // so both sides lay out exactly the same texts.
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/report_table.h"
 #include "table/table.h"
 
 namespace {
@@ -155,11 +157,7 @@ RunFigures RenderOnce(const std::vector<Row>& rows) {
   peakBytes.store(before);
   {
     table::TextTable grid(figures.output);
-    grid.SetHeader(kTitles);
-    grid.ApplyStyle(table::TableStyle{.glyphs = table::GlyphSet::Ascii()});
-    table::TableSettings settings;
-    settings.body.alignment = table::Alignment::kLeft;
-    grid.ApplySettings(settings);
+    report::SetUpReportTable(grid, kTitles);
     for (const Row& row : rows) grid.AppendRow(row);
     grid.Render();
   }
@@ -186,6 +184,36 @@ void BM_RenderRateTable(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
 }
 BENCHMARK(BM_RenderRateTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// One row whose first cell holds 4,000 lines beside 3,999 empty cells, under 4,000 titles: with
+// blank lines (left out, so the output is five lines) and with filled ones (4,004 lines across every
+// column). Time and heap should follow input plus output, not lines times columns.
+void BM_TallCellBesideEmptyCells(benchmark::State& state) {
+  constexpr std::size_t kSize = 4000;
+  const bool filled = state.range(0) != 0;
+  const std::vector<std::string> titles(kSize, "t");
+  std::vector<std::string> row(kSize);
+  for (std::size_t i = 0; i < kSize; ++i) row[0] += filled ? "a\n" : "\n";
+  std::vector<std::string_view> titleViews(titles.begin(), titles.end());
+  NullOutput output;
+  std::int64_t worstPeak = 0;
+  for (auto _ : state) {
+    output = NullOutput{};
+    const std::int64_t before = liveBytes.load();
+    peakBytes.store(before);
+    {
+      table::TextTable grid(output);
+      report::SetUpReportTable(grid, titleViews);
+      grid.AppendRow(row);
+      grid.Render();
+    }
+    worstPeak = std::max(worstPeak, peakBytes.load() - before);
+  }
+  state.counters["lines"] = static_cast<double>(output.lines);
+  state.counters["out_MB"] = static_cast<double>(output.bytes) / 1e6;
+  state.counters["peak_heap_MB"] = static_cast<double>(worstPeak) / 1e6;
+}
+BENCHMARK(BM_TallCellBesideEmptyCells)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // libFuzzer target for whole table renderings from untrusted cell texts.
 //
 // Input: a flag byte, then (with random settings) bytes that choose the settings, the style, the width
-// modes and the tab width, then the cells: rows separated by 0x1E, cells by 0x1F. Cells may hold
+// modes and the tab span, then the cells: rows separated by 0x1E, cells by 0x1F. Cells may hold
 // anything else: escape sequences, tabs, line feeds, invalid UTF-8. With the report's settings the
 // table is driven exactly as the rate report drives it (header, ASCII style, body aligned left).
 // Properties: every line ends in one "\n" and holds no other; every line of one table measures the
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "report/report_table.h"
 #include "table/table.h"
 #include "textwidth/detail/modes.h"
 #include "textwidth/detail/tab_span.h"
@@ -169,11 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<Row> rows = SplitRows(input.Rest());
     static const std::vector<std::string_view> kTitles = {"币种",       "缩写",       "现汇买入价", "现钞买入价",
                                                           "现汇卖出价", "现钞卖出价", "发布时间"};
-    grid.SetHeader(reportTitles ? kTitles : rows.front());
-    grid.ApplyStyle(table::TableStyle{.glyphs = table::GlyphSet::Ascii()});
-    table::TableSettings settings;
-    settings.body.alignment = Alignment::kLeft;
-    grid.ApplySettings(settings);
+    report::SetUpReportTable(grid, reportTitles ? kTitles : rows.front());
     for (std::size_t r = reportTitles ? 0 : 1; r < rows.size(); ++r) grid.AppendRow(rows[r]);
     grid.Render();
     if (reportTitles) Require(out.lines.size() >= 3, "a table with a header has fewer than three lines", "");

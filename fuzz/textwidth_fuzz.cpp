@@ -1,4 +1,4 @@
-// libFuzzer target for TextColumns and CutToWidth, in every width mode and with any tab width.
+// libFuzzer target for TextColumns and CutToWidth, in every width mode and with any tab span.
 //
 // Input: a mode byte, a tab-width byte, a signed width byte, a suffix length byte, the suffix, then
 // the text. Properties:

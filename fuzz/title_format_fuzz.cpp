@@ -15,6 +15,7 @@
 #include "table/detail/title_format.h"
 #include "table/detail/trim.h"
 #include "table/letter_case.h"
+#include "text/white_space.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       CheckTrim(text, switches);
     }
   }
-  Require(table::detail::TrimWhiteSpace(text) == table::detail::TrimCell(text, {Switch::kOn, Switch::kOn}),
+  Require(text::TrimWhiteSpace(text) == table::detail::TrimCell(text, {Switch::kOn, Switch::kOn}),
           "TrimWhiteSpace differs from trimming with both switches on", text);
   return 0;
 }

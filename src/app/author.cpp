@@ -1,17 +1,17 @@
 #include "app/author.h"
 
-#include <string>
-
 namespace app {
 
-void AuthorInformation(const AuthorDetails& details, lineout::LineOutput& out) {
+std::vector<std::string> AuthorInformation(const AuthorDetails& details) {
   const std::string rule(40, '-');
-  out.WriteLine("welcome to our website " + std::string(details.website) + "\n");
-  out.WriteLine(rule + "\n");
-  out.WriteLine("软件名称：Tesqual\n");
-  out.WriteLine("腾讯扣扣：" + std::string(details.im) + "\n");
-  out.WriteLine("电子邮箱：" + std::string(details.email) + "\n");
-  out.WriteLine(rule + "\n");
+  return {
+      "welcome to our website " + std::string(details.website) + "\n",
+      rule + "\n",
+      "软件名称：Tesqual\n",
+      "腾讯扣扣：" + std::string(details.im) + "\n",
+      "电子邮箱：" + std::string(details.email) + "\n",
+      rule + "\n",
+  };
 }
 
 }  // namespace app

@@ -1,8 +1,8 @@
 #pragma once
 // The author screen: six fixed lines with the maker's contact details.
+#include <string>
 #include <string_view>
-
-#include "lineout/lineout.h"
+#include <vector>
 
 namespace app {
 
@@ -12,6 +12,7 @@ struct AuthorDetails {
   std::string_view email;
 };
 
-void AuthorInformation(const AuthorDetails& details, lineout::LineOutput& out);
+// The author screen's lines, each ending in "\n", for the flow to write.
+std::vector<std::string> AuthorInformation(const AuthorDetails& details);
 
 }  // namespace app

@@ -60,7 +60,9 @@ int RunProgram(int argc, char** argv, const ProgramSettings& settings) {
       settings.trustedRoots);
 
   if (options.authorFlag) {
-    AuthorInformation({settings.authorWebsite, settings.authorIm, settings.authorEmail}, out);
+    for (const std::string& line : AuthorInformation({settings.authorWebsite, settings.authorIm, settings.authorEmail})) {
+      out.WriteLine(line);
+    }
     return 0;
   }
 

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "report/report.h"
+#include "report/report_table.h"
 #include "report/table_headers.h"
-#include "table/table.h"
 
 namespace report {
 namespace {
@@ -25,13 +25,7 @@ std::array<std::string_view, 7> CellsOf(const reply::GetLatestData& record, std:
 
 void PrintTable(const std::vector<reply::GetLatestData>& records, lineout::LineOutput& out) {
   table::TextTable grid(out);
-  // The header goes in before the cell settings, so the titles are prepared under the creation
-  // defaults (trimmed, title-formatted) while the body cells are later left exactly as sent.
-  grid.SetHeader(TableHeaders);
-  grid.ApplyStyle(table::TableStyle{.glyphs = table::GlyphSet::Ascii()});
-  table::TableSettings settings;
-  settings.body.alignment = table::Alignment::kLeft;
-  grid.ApplySettings(settings);
+  SetUpReportTable(grid, TableHeaders);
 
   std::string publishedAt;
   for (const reply::GetLatestData& record : records) grid.AppendRow(CellsOf(record, publishedAt));

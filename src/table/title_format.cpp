@@ -4,15 +4,16 @@
 #include <cstddef>
 #include <vector>
 
-#include "table/detail/trim.h"
 #include "table/letter_case.h"
 #include "text/utf8.h"
+#include "text/white_space.h"
 
 namespace table::detail {
 
 namespace {
 
 using Run = std::u32string;
+using text::IsWhiteSpace;
 
 std::u32string Decode(std::string_view text) {
   std::u32string out;

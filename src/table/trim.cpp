@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "text/utf8.h"
+#include "text/white_space.h"
 
 namespace table::detail {
 
@@ -13,9 +14,9 @@ enum class TrimKind { kAllWhiteSpace, kWhiteSpaceButTabs, kTabsOnly };
 bool Strips(TrimKind kind, char32_t cp) {
   switch (kind) {
     case TrimKind::kAllWhiteSpace:
-      return IsWhiteSpace(cp);
+      return text::IsWhiteSpace(cp);
     case TrimKind::kWhiteSpaceButTabs:
-      return cp != U'\t' && IsWhiteSpace(cp);
+      return cp != U'\t' && text::IsWhiteSpace(cp);
     case TrimKind::kTabsOnly:
       return cp == U'\t';
   }
@@ -42,24 +43,6 @@ std::string_view Trim(std::string_view text, TrimKind kind) {
 
 }  // namespace
 
-bool IsWhiteSpace(char32_t cp) {
-  if (cp <= 0x20) return cp == 0x20 || (cp >= 0x09 && cp <= 0x0D);
-  if (cp < 0x85) return false;
-  switch (cp) {
-    case 0x0085:
-    case 0x00A0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return cp >= 0x2000 && cp <= 0x200A;
-  }
-}
-
 std::string_view TrimCell(std::string_view text, const TableSwitches& switches) {
   const bool spaces = switches.trimSpaces == Switch::kOn;
   const bool tabs = switches.trimTabs == Switch::kOn;
@@ -68,7 +51,5 @@ std::string_view TrimCell(std::string_view text, const TableSwitches& switches) 
   if (tabs) return Trim(text, TrimKind::kTabsOnly);
   return text;
 }
-
-std::string_view TrimWhiteSpace(std::string_view text) { return Trim(text, TrimKind::kAllWhiteSpace); }
 
 }  // namespace table::detail

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "text/ascii.h"
+
 namespace textwidth::detail {
 
 EnvLookup ProcessEnvironment() {
@@ -20,17 +22,14 @@ std::string LowerCased(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= 'A' && c <= 'Z') {
-      out += static_cast<char>(c - 'A' + 'a');
-    } else if (text.substr(i, 2) == "\xC4\xB0") {
+    if (text.substr(i, 2) == "\xC4\xB0") {
       out += 'i';
       i += 1;
     } else if (text.substr(i, 3) == "\xE2\x84\xAA") {
       out += 'k';
       i += 2;
     } else {
-      out += c;
+      out += text::AsciiLower(text[i]);
     }
   }
   return out;

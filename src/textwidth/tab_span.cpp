@@ -24,7 +24,6 @@ constexpr std::array<std::string_view, 15> kProjectFiles = {
     "pnpm-lock.yaml", "setup.py",     "pyproject.toml",   "requirements.txt",  "Pipfile",
     "pom.xml",        "build.gradle", "build.gradle.kts", "Cargo.toml",        "composer.json",
 };
-constexpr std::array<std::string_view, 6> kSourceSuffixes = {".go", ".py", ".js", ".ts", ".java", ".rs"};
 
 // The working directory as the process knows it, or nothing when it cannot be named.
 std::optional<std::string> CurrentDirectory() {
@@ -42,7 +41,7 @@ std::optional<std::string> CurrentDirectory() {
 
 }  // namespace
 
-std::optional<int> ParseTabWidth(std::string_view text) {
+std::optional<int> ParseTabSpan(std::string_view text) {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';
@@ -73,7 +72,7 @@ bool HasProjectFile(const std::filesystem::path& dir) {
                                          error);
   for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
     const std::string name = it->path().filename().string();
-    for (std::string_view suffix : kSourceSuffixes) {
+    for (std::string_view suffix : kSourceExtensions) {
       if (std::string_view(name).ends_with(suffix)) return true;
     }
   }
@@ -82,10 +81,10 @@ bool HasProjectFile(const std::filesystem::path& dir) {
 
 int DetermineTabSpan(const EnvLookup& env, const std::optional<std::string>& workingDir) {
   for (std::string_view name : {"TABWIDTH", "TS", "VIM_TABSTOP"}) {
-    if (auto width = ParseTabWidth(ValueOrEmpty(env, name))) return *width;
+    if (auto span = ParseTabSpan(ValueOrEmpty(env, name))) return *span;
   }
   if (workingDir) {
-    if (auto width = TabWidthFromEditorConfigs(*workingDir)) return *width;
+    if (auto span = TabSpanFromEditorConfigs(*workingDir)) return *span;
   }
   if (HasProjectFile(workingDir ? std::filesystem::path(*workingDir) : std::filesystem::path("."))) return 4;
   if (LowerCased(ValueOrEmpty(env, "TERM")).find("vt52") != std::string::npos) return 2;

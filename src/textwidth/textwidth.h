@@ -15,7 +15,8 @@ bool WideAmbiguous();
 // Box-drawing characters U+2500..U+257F count one column although WideAmbiguous is on.
 bool NarrowBoxDrawing();
 
-// The tab width, 1 to 32: determined once on first need, then fixed for the run.
+// The tab span, 1 to 32: the columns a tab counts and the spaces that replace one in a table cell.
+// Determined once on first need, then fixed for the run.
 int TabSpan();
 
 // Terminal columns occupied by a text (UTF-8; invalid bytes count as U+FFFD).

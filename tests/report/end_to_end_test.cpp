@@ -2,6 +2,8 @@
 // points at a loopback port and whose only trusted root is the tests' own CA.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -132,20 +134,57 @@ TEST_F(EndToEndTest, ReaderGoneBeforeTheFirstLineEndsTheProcessBySigpipe) {
   EXPECT_EQ(r.err, "");
 }
 
-TEST_F(EndToEndTest, PipeIntoHeadEndsTheProcessBySigpipe) {
-  // Enough rows that the table outgrows the pipe's buffer, so the program is still writing when
-  // head has read its one line and gone.
+// A reply of many rows, so that the table outgrows a pipe's buffer.
+std::string ManyRecords(int count) {
   std::string json = R"({"code":0,"data":[)";
-  for (int i = 0; i < 4000; ++i) {
+  for (int i = 0; i < count; ++i) {
     json += std::string(i ? "," : "") + R"({"currencyCHName":"美元","currencyENName":"USD","foreignBuy":")" +
             std::to_string(i) + R"(","publishDate":"2026-12-16","publishTime":"09:30:00"})";
   }
-  json += "]}";
-  Serve({JsonReply(json)});
+  return json + "]}";
+}
+
+TEST_F(EndToEndTest, PipeIntoHeadEndsTheProcessBySigpipe) {
+  // The program is still writing when head has read its one line and gone.
+  Serve({JsonReply(ManyRecords(4000))});
   const ProcessResult r = testsupport::RunProcess(
       {"/bin/bash", "-c", "\"$0\" | head -n 1; echo \"status ${PIPESTATUS[0]}\" >&2", kProgram});
   EXPECT_EQ(r.out, "+------+------+------------+------------+------------+------------+---------------------+\n");
   EXPECT_EQ(r.err, "status " + std::to_string(128 + SIGPIPE) + "\n");
+}
+
+// A caller may hand the program a non-blocking pipe and read it late: every row still arrives.
+TEST_F(EndToEndTest, NonBlockingPipeReadLateGetsEveryLine) {
+  Serve({JsonReply(ManyRecords(4000))});
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 2);
+    execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  usleep(300 * 1000);  // late, so that the pipe fills up while the program writes
+  std::string out;
+  char buffer[65536];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) != 0;) {
+    if (n > 0) out.append(buffer, static_cast<std::size_t>(n));
+    if (n < 0 && errno != EINTR) break;
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // Top rule, header, header rule, 4,000 rows, bottom rule and the three notes.
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4000 + 4 + 3);
+  EXPECT_NE(out.find("| 美元 | USD  | 3999 "), std::string::npos);
+  EXPECT_TRUE(out.ends_with("成交价以各地分行实际交易汇率为准。\n"));
 }
 
 // Runs the program with standard output on a pseudo-terminal in raw mode, so the bytes read from

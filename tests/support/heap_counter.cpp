@@ -41,3 +41,15 @@ void operator delete(void* block) noexcept { heap_counter::Release(block); }
 void operator delete[](void* block) noexcept { heap_counter::Release(block); }
 void operator delete(void* block, std::size_t) noexcept { heap_counter::Release(block); }
 void operator delete[](void* block, std::size_t) noexcept { heap_counter::Release(block); }
+// The no-throw forms too (temporary buffers of the standard algorithms use them), so that every block
+// is counted and freed by the same pair.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return heap_counter::Allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { heap_counter::Release(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { heap_counter::Release(block); }

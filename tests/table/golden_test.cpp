@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/report_table.h"
 #include "support/line_capture.h"
 #include "table/table.h"
 #include "textwidth/textwidth.h"
@@ -46,15 +47,11 @@ class ScopedVariable {
   std::optional<std::string> saved_;
 };
 
-// The report's calling order: header, ASCII style, settings naming only the body alignment.
+// Set up the report's way: header, ASCII style, settings naming only the body alignment.
 std::string RenderLikeReport(const Row& titles, const std::vector<Row>& rows) {
   lineout::testing::LineCapture out;
   TextTable grid(out);
-  grid.SetHeader(titles);
-  grid.ApplyStyle(TableStyle{.glyphs = GlyphSet::Ascii()});
-  TableSettings settings;
-  settings.body.alignment = Alignment::kLeft;
-  grid.ApplySettings(settings);
+  report::SetUpReportTable(grid, titles);
   for (const Row& row : rows) grid.AppendRow(row);
   grid.Render();
   for (const std::string& line : out.lines) {

@@ -5,8 +5,10 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "report/report_table.h"
 #include "support/heap_counter.h"
 #include "table/table.h"
 
@@ -54,11 +56,8 @@ TEST_P(LayoutCost, PeakMemoryStaysNearInputPlusOneLine) {
   heap_counter::ResetPeak();
   {
     TextTable grid(out);
-    grid.SetHeader(titles);
-    grid.ApplyStyle(TableStyle{.glyphs = GlyphSet::Ascii()});
-    TableSettings settings;
-    settings.body.alignment = Alignment::kLeft;
-    grid.ApplySettings(settings);
+    const std::vector<std::string_view> titleViews(titles.begin(), titles.end());
+    report::SetUpReportTable(grid, titleViews);
     grid.AppendRow(row);
     grid.Render();
   }

@@ -47,7 +47,7 @@ TEST(TabSpanNumber, AcceptsSignedDecimalsAboveZeroCappedAt32) {
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(detail::ParseTabWidth(text), expected);
+    EXPECT_EQ(detail::ParseTabSpan(text), expected);
   }
 }
 
@@ -161,7 +161,7 @@ TEST(EditorConfigFile, ReadsTheFirstWidthOfAnApplyingSection) {
   for (const auto& [content, expected] : cases) {
     SCOPED_TRACE(::testing::PrintToString(content));
     TempDir dir;
-    EXPECT_EQ(detail::TabWidthFromEditorConfig(dir.Write(".editorconfig", content)), expected);
+    EXPECT_EQ(detail::TabSpanFromEditorConfig(dir.Write(".editorconfig", content)), expected);
   }
 }
 
@@ -177,10 +177,10 @@ TEST(EditorConfigFile, SkipsOnlyAnOverlongLine) {
   for (const auto& [content, expected] : cases) {
     SCOPED_TRACE(content.substr(0, 40));
     TempDir dir;
-    EXPECT_EQ(detail::TabWidthFromEditorConfig(dir.Write(".editorconfig", content)), expected);
+    EXPECT_EQ(detail::TabSpanFromEditorConfig(dir.Write(".editorconfig", content)), expected);
   }
   TempDir dir;
-  EXPECT_EQ(detail::TabWidthFromEditorConfig(dir.Path() / "missing"), std::nullopt);
+  EXPECT_EQ(detail::TabSpanFromEditorConfig(dir.Path() / "missing"), std::nullopt);
 }
 
 TEST(TabSpanOnce, IsDeterminedOnlyWhenATabIsMet) {

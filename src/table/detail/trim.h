@@ -6,14 +6,8 @@
 
 namespace table::detail {
 
-// The Unicode White_Space property.
-bool IsWhiteSpace(char32_t cp);
-
 // Both trims on: strips White_Space at both ends. Trim spaces alone: strips White_Space other than
 // tabs, stopping at a tab. Trim tabs alone: strips tabs only. Neither: the text as it is.
 std::string_view TrimCell(std::string_view text, const TableSwitches& switches);
-
-// Strips White_Space at both ends.
-std::string_view TrimWhiteSpace(std::string_view text);
 
 }  // namespace table::detail
