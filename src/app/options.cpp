@@ -23,7 +23,7 @@ std::optional<bool> ParseBoolean(std::string_view value) {
   return std::nullopt;
 }
 
-ParsedOptions Error(std::string message) {
+ParsedOptions OptionError(std::string message) {
   return {.outcome = ParsedOptions::Outcome::kError, .authorFlag = false, .errorMessage = std::move(message)};
 }
 
@@ -36,7 +36,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
     if (arg == "--") break;
 
     std::string_view rest = arg.substr(arg[1] == '-' ? 2 : 1);
-    if (rest.empty() || rest[0] == '-' || rest[0] == '=') return Error("bad flag syntax: " + std::string(arg));
+    if (rest.empty() || rest[0] == '-' || rest[0] == '=') return OptionError("bad flag syntax: " + std::string(arg));
 
     std::string_view name = rest;
     std::optional<std::string_view> value;
@@ -47,7 +47,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
 
     if (name != kAuthorName) {
       if (name == "help" || name == "h") return {.outcome = ParsedOptions::Outcome::kHelp, .authorFlag = false, .errorMessage = {}};
-      return Error("flag provided but not defined: -" + std::string(name));
+      return OptionError("flag provided but not defined: -" + std::string(name));
     }
     if (!value) {
       parsed.authorFlag = true;  // never takes the next argument as its value
@@ -55,7 +55,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
     }
     const auto flag = ParseBoolean(*value);
     if (!flag) {
-      return Error("invalid boolean value " + text::QuoteText(*value) + " for -" + std::string(name) + ": parse error");
+      return OptionError("invalid boolean value " + text::QuoteText(*value) + " for -" + std::string(name) + ": parse error");
     }
     parsed.authorFlag = *flag;  // a later occurrence overrides an earlier one
   }

@@ -242,7 +242,7 @@ std::string FailureCause(const TransferFacts& facts) {
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR: {
-      const std::string cause = TlsCause(facts);
+      std::string cause = TlsCause(facts);
       if (!cause.empty()) return cause;
       if (facts.curlCode == CURLE_RECV_ERROR && facts.curlMessage.find("chunked-encoding") != std::string::npos) {
         return ChunkFault(facts.curlMessage);

@@ -153,7 +153,7 @@ Result<HeaderList> MakeHeaderList(const std::vector<std::string>& lines) {
   for (const auto& line : lines) {
     curl_slist* grown = curl_slist_append(list.get(), line.c_str());
     if (grown == nullptr) return Error{OutOfMemoryCause()};
-    list.release();
+    static_cast<void>(list.release());  // the grown list holds the old nodes now
     list.reset(grown);
   }
   return list;

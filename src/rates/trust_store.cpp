@@ -181,7 +181,7 @@ void TrustStore::InstallInto(SSL_CTX* ctx) const {
     shared.store = std::shared_ptr<X509_STORE>(X509_STORE_new(), X509_STORE_free);
     X509_LOOKUP* lookup = X509_STORE_add_lookup(shared.store.get(), BundleLookup());
     if (lookup != nullptr && X509_LOOKUP_set_method_data(lookup, shared.roots.get()) == 1) {
-      shared.roots.release();  // freed with the lookup, when the store goes
+      static_cast<void>(shared.roots.release());  // freed with the lookup, when the store goes
     }
   });
   SSL_CTX_set1_cert_store(ctx, shared.store.get());

@@ -1,6 +1,7 @@
 #include "rates/detail/wire_headers.h"
 
 #include <cstring>
+#include <utility>
 
 #include "text/ascii.h"
 
@@ -53,7 +54,10 @@ std::vector<std::string> RequestHeaderLines(const HeaderMap& headers, std::strin
   if (const std::string* agent = headers.Find("User-Agent")) lines.push_back("User-Agent: " + *agent);
   if (postWithoutBody) lines.emplace_back("Content-Length: 0");
   for (const auto& [name, value] : headers.entries()) {
-    if (!WrittenByClient(name)) lines.push_back(name + ": " + value);
+    if (WrittenByClient(name)) continue;
+    std::string line = name;
+    line.append(": ").append(value);
+    lines.push_back(std::move(line));
   }
   if (ClientAsksForGzip(headers)) lines.emplace_back("Accept-Encoding: gzip");
   return lines;

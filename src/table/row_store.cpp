@@ -6,7 +6,7 @@ namespace table::detail {
 
 namespace {
 
-constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 
 std::size_t VarintSize(std::size_t value) {
   std::size_t size = 1;

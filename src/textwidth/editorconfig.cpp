@@ -10,7 +10,7 @@ namespace textwidth::detail {
 namespace {
 
 // Longer lines are not configuration: they are passed over unread rather than held in memory.
-constexpr std::size_t kMaxLineBytes = 64 * 1024;
+constexpr std::size_t kMaxLineBytes = std::size_t{64} * 1024;
 
 // A section covers the files this tool measures tabs for when it names all files, or mentions one of
 // their extensions anywhere in its pattern.
