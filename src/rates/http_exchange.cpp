@@ -128,8 +128,10 @@ bool RequestWasSent(CURL* curl) {
 // configuration file (OPENSSL_CONF or the system's), and libcurl never learns of a key log file
 // (SSLKEYLOGFILE, which it reads once, at its global set-up, and then writes every session's secrets
 // to). Both must happen before anything else touches either library, so this runs before main.
+// A one-shot process need not tear OpenSSL down at exit either: the kernel takes its memory back.
 void KeepTheEnvironmentOutOfTls() {
-  OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);  // the configuration is libcrypto's, once
+  // The configuration is libcrypto's, read once: the first call decides.
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT, nullptr);
   unsetenv("SSLKEYLOGFILE");
 }
 [[maybe_unused]] const bool kEnvironmentKeptOutOfTls = (KeepTheEnvironmentOutOfTls(), true);
