@@ -14,7 +14,7 @@
 #include "fuzz_support.h"
 #include "table/detail/title_format.h"
 #include "table/detail/trim.h"
-#include "table/letter_case.h"
+#include "table/detail/letter_case.h"
 #include "text/white_space.h"
 
 namespace {

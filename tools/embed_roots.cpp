@@ -11,7 +11,7 @@
 #include <string>
 
 #include "cxx_literal.h"
-#include "rates/trust_store.h"
+#include "rates/detail/trust_store.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -1,4 +1,4 @@
-#include "rates/certificate_subject.h"
+#include "rates/detail/certificate_subject.h"
 
 #include <cstddef>
 

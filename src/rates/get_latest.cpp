@@ -3,7 +3,7 @@
 
 #include "reply/decode.h"
 #include "rates/detail/http_client.h"
-#include "rates/rate_client_impl.h"
+#include "rates/detail/rate_client_impl.h"
 
 namespace rates {
 namespace {

@@ -1,4 +1,4 @@
-#include "rates/rate_client_impl.h"
+#include "rates/detail/rate_client_impl.h"
 
 namespace rates {
 

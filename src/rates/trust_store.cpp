@@ -1,4 +1,4 @@
-#include "rates/trust_store.h"
+#include "rates/detail/trust_store.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -12,7 +12,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "rates/certificate_subject.h"
+#include "rates/detail/certificate_subject.h"
 
 namespace rates::detail {
 

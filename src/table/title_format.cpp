@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "table/letter_case.h"
+#include "table/detail/letter_case.h"
 #include "text/utf8.h"
 #include "text/white_space.h"
 

@@ -10,7 +10,7 @@
 
 #include "certs/root_bundle.h"
 #include "support/client_fixture.h"
-#include "rates/trust_store.h"
+#include "rates/detail/trust_store.h"
 #include "support/tls_test_server.h"
 
 namespace {

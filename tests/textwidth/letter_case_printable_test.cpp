@@ -1,7 +1,7 @@
 // The generated letter-case and printable tables on characters whose answers are well known.
 #include <gtest/gtest.h>
 
-#include "table/letter_case.h"
+#include "table/detail/letter_case.h"
 #include "text/detail/printable.h"
 
 namespace {

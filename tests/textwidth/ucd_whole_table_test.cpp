@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "table/letter_case.h"
+#include "table/detail/letter_case.h"
 #include "text/detail/printable.h"
 #include "textwidth/detail/measure.h"
 #include "textwidth_test_support.h"

@@ -8,7 +8,7 @@
 #include "rates/detail/request_url.h"
 #include "rates/detail/result.h"
 #include "rates/detail/tls_session.h"
-#include "rates/trust_store.h"
+#include "rates/detail/trust_store.h"
 
 typedef void CURL;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "rates/trust_store.h"
+#include "rates/detail/trust_store.h"
 
 namespace rates::detail {
 
