@@ -3,13 +3,15 @@
 #include <cstdio>
 
 int main() {
-  std::fputs(
-      "welcome to our website " AUTHOR_WEBSITE "\n"
-      "----------------------------------------\n"
-      "软件名称：Tesqual\n"
-      "腾讯扣扣：" AUTHOR_IM "\n"
-      "电子邮箱：" AUTHOR_EMAIL "\n"
-      "----------------------------------------\n",
-      stdout);
+  std::fputs("welcome to our website " AUTHOR_WEBSITE
+             "\n"
+             "----------------------------------------\n"
+             "软件名称：Tesqual\n"
+             "腾讯扣扣：" AUTHOR_IM
+             "\n"
+             "电子邮箱：" AUTHOR_EMAIL
+             "\n"
+             "----------------------------------------\n",
+             stdout);
   return 0;
 }

@@ -175,8 +175,8 @@ int main(int argc, char** argv) {
     for (const Command& command : commands) {
       for (std::size_t i = 0; i < command.samples.size(); ++i) {
         const Sample& s = command.samples[i];
-        std::fprintf(raw, "%s\t%zu\t%.3f\t%.3f\t%.3f\t%ld\t%ld\t%.3f\n", command.name.c_str(), i + 1, s.cpuMs,
-                     s.userMs, s.sysMs, s.rssKb, s.minorFaults, s.wallMs);
+        std::fprintf(raw, "%s\t%zu\t%.3f\t%.3f\t%.3f\t%ld\t%ld\t%.3f\n", command.name.c_str(), i + 1, s.cpuMs, s.userMs,
+                     s.sysMs, s.rssKb, s.minorFaults, s.wallMs);
       }
     }
     std::fclose(raw);

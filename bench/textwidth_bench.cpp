@@ -36,8 +36,7 @@ std::vector<Input> Inputs() {
       {"title/现汇买入价", "现汇买入价"},
       {"title/发布时间", "发布时间"},
       {"mixed200/chinese-heavy", Repeat200("美元 USD 现汇买入价 712.34 \xF0\x9F\x98\x80 ")},
-      {"mixed200/ascii-heavy",
-       Repeat200("Rate USD/CNY 712.34 at 10:30 \xE5\xB8\x81\xE7\xA7\x8D \xF0\x9F\x91\x8D ")},
+      {"mixed200/ascii-heavy", Repeat200("Rate USD/CNY 712.34 at 10:30 \xE5\xB8\x81\xE7\xA7\x8D \xF0\x9F\x91\x8D ")},
   };
 }
 
@@ -61,17 +60,16 @@ void Register(const Input& input) {
   benchmark::RegisterBenchmark(("Uncached/" + input.name).c_str(), [text](benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(textwidth::detail::MeasureUncached(text));
   });
-  benchmark::RegisterBenchmark(
-      ("GlibcMbstowcsWcswidth/" + input.name).c_str(), [text](benchmark::State& state) {
-        std::wstring wide(text.size() + 1, L'\0');
-        int columns = 0;
-        for (auto _ : state) {
-          const std::size_t n = std::mbstowcs(wide.data(), text.c_str(), wide.size());
-          columns = ::wcswidth(wide.data(), n);
-          benchmark::DoNotOptimize(columns);
-        }
-        state.counters["columns"] = columns;
-      });
+  benchmark::RegisterBenchmark(("GlibcMbstowcsWcswidth/" + input.name).c_str(), [text](benchmark::State& state) {
+    std::wstring wide(text.size() + 1, L'\0');
+    int columns = 0;
+    for (auto _ : state) {
+      const std::size_t n = std::mbstowcs(wide.data(), text.c_str(), wide.size());
+      columns = ::wcswidth(wide.data(), n);
+      benchmark::DoNotOptimize(columns);
+    }
+    state.counters["columns"] = columns;
+  });
   benchmark::RegisterBenchmark(("GlibcWcswidthOnly/" + input.name).c_str(), [text](benchmark::State& state) {
     const std::wstring wide = Widen(text);
     for (auto _ : state) benchmark::DoNotOptimize(::wcswidth(wide.data(), wide.size()));

@@ -76,11 +76,19 @@ std::optional<unsigned char> ShownByte(std::string_view shown) {
 
 const std::set<std::string>& SyntaxContexts() {
   static const std::set<std::string> contexts = [] {
-    std::set<std::string> all = {
-        "looking for beginning of value", "after top-level value", "looking for beginning of object key string",
-        "after object key", "after object key:value pair", "after array element", "in string literal",
-        "in string escape code", "in \\u hexadecimal character escape", "in numeric literal",
-        "after decimal point in numeric literal", "in exponent of numeric literal", "exceeded max depth"};
+    std::set<std::string> all = {"looking for beginning of value",
+                                 "after top-level value",
+                                 "looking for beginning of object key string",
+                                 "after object key",
+                                 "after object key:value pair",
+                                 "after array element",
+                                 "in string literal",
+                                 "in string escape code",
+                                 "in \\u hexadecimal character escape",
+                                 "in numeric literal",
+                                 "after decimal point in numeric literal",
+                                 "in exponent of numeric literal",
+                                 "exceeded max depth"};
     for (const std::string word : {"true", "false", "null"}) {
       for (std::size_t i = 1; i < word.size(); ++i) {
         all.insert("in literal " + word + " (expecting '" + word[i] + "')");
@@ -108,7 +116,8 @@ bool IsSyntaxError(std::string_view text, std::string_view body) {
 const std::set<std::string>& FixedTypeErrors() {
   static const std::set<std::string> texts = [] {
     std::set<std::string> all;
-    const auto add = [&all](std::initializer_list<const char*> kinds, const std::string& field, const std::string& type) {
+    const auto add = [&all](std::initializer_list<const char*> kinds, const std::string& field,
+                            const std::string& type) {
       for (const char* kind : kinds) {
         all.insert(std::string("json: cannot unmarshal ") + kind + " into field " + field + " of type " + type);
       }

@@ -102,8 +102,7 @@ inline void AppendUtf8(std::string& out, char32_t cp) {
 // Reads the fuzz input from the front: small numbers first, the rest as text.
 class InputReader {
  public:
-  InputReader(const std::uint8_t* data, std::size_t size)
-      : rest_(reinterpret_cast<const char*>(data), size) {}
+  InputReader(const std::uint8_t* data, std::size_t size) : rest_(reinterpret_cast<const char*>(data), size) {}
 
   // The next byte, or 0 once the input is used up.
   std::uint8_t Byte() {

@@ -93,13 +93,13 @@ std::optional<std::string> Unquote(std::string_view quoted) {
 void CheckQuoted(std::string_view value) {
   const std::string quoted = text::QuoteText(value);
   const std::optional<std::string> back = Unquote(quoted);
-  Require(back.has_value(), "a quoted text is not double-quoted, printable, valid UTF-8 with known escapes",
-          quoted);
+  Require(back.has_value(), "a quoted text is not double-quoted, printable, valid UTF-8 with known escapes", quoted);
   Require(*back == value, "a quoted text does not stand for the bytes of the value", quoted);
 }
 
 bool IsBooleanText(std::string_view value) {
-  for (const std::string_view text : {"1", "t", "T", "true", "TRUE", "True", "0", "f", "F", "false", "FALSE", "False"}) {
+  for (const std::string_view text :
+       {"1", "t", "T", "true", "TRUE", "True", "0", "f", "F", "false", "FALSE", "False"}) {
     if (value == text) return true;
   }
   return false;

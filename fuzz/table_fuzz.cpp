@@ -127,8 +127,7 @@ bool MayPlaceBareControl(const table::TableSettings& settings, std::string_view 
   if (!bare(settings.header) && !bare(settings.body)) return false;
   for (const char c : input) {
     const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != 0x1B && byte != 0x1E && byte != 0x1F) ||
-        byte == 0x7F) {
+    if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != 0x1B && byte != 0x1E && byte != 0x1F) || byte == 0x7F) {
       return true;
     }
   }

@@ -158,8 +158,7 @@ std::string Utf8(std::u32string_view codePoints) {
 void CheckMeasure(std::string_view text) {
   const std::size_t measured = textwidth::TextColumns(text);
   Require(textwidth::TextColumns(text) == measured, "TextColumns changed between two calls", text);
-  Require(textwidth::detail::MeasureUncached(text) == measured, "TextColumns differs from the uncached measure",
-          text);
+  Require(textwidth::detail::MeasureUncached(text) == measured, "TextColumns differs from the uncached measure", text);
   Require(ReferenceColumns(text) == measured, "TextColumns differs from the reference measure", text);
 }
 
@@ -193,7 +192,9 @@ void CheckCut(std::string_view text, long long maxWidth, std::string_view suffix
   if (width == 0) {
     const bool suffixAlone = !suffix.empty() && suffixWidth <= limit;
     const bool empty = !suffixAlone && limit == 0 && !text.empty();
-    Require(result == (suffixAlone ? suffix : empty ? std::string_view{} : text),
+    Require(result == (suffixAlone ? suffix
+                       : empty     ? std::string_view{}
+                                   : text),
             "a text of no width was not kept, emptied or replaced by the suffix as it should", result);
     return;
   }

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "table/detail/letter_case.h"
 #include "table/detail/title_format.h"
 #include "table/detail/trim.h"
-#include "table/detail/letter_case.h"
 #include "text/white_space.h"
 
 namespace {
@@ -25,8 +25,7 @@ using table::Switch;
 // The Unicode White_Space property, listed here on its own.
 bool IsWhiteSpace(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 void CheckFormatted(std::string_view text) {
@@ -59,8 +58,8 @@ void CheckFormatted(std::string_view text) {
   if (valid && !text.empty()) {
     bool onlyOther = true;
     for (const char32_t c : fuzz::Decode(text)) {
-      onlyOther = onlyOther && table::detail::ClassOf(c) == table::detail::LetterClass::kOther &&
-                  !IsWhiteSpace(c) && c != U'_' && c != U'.' && table::detail::SimpleUpper(c) == c;
+      onlyOther = onlyOther && table::detail::ClassOf(c) == table::detail::LetterClass::kOther && !IsWhiteSpace(c) &&
+                  c != U'_' && c != U'.' && table::detail::SimpleUpper(c) == c;
     }
     if (onlyOther) Require(out == text, "a title of other-class characters alone was changed", out);
   }
@@ -89,8 +88,8 @@ void CheckTrim(std::string_view text, const table::TableSwitches& switches) {
           "the trimmed text is not a piece of the text", text);
   const auto begin = static_cast<std::size_t>(trimmed.data() - text.data());
   Require(AllStrippable(text.substr(0, begin), switches), "trimming took away a character it keeps", text);
-  Require(AllStrippable(text.substr(begin + trimmed.size()), switches),
-          "trimming took away a character it keeps", text);
+  Require(AllStrippable(text.substr(begin + trimmed.size()), switches), "trimming took away a character it keeps",
+          text);
   if (!trimmed.empty()) {
     Require(!Strips(switches, fuzz::DecodeAt(trimmed, 0)), "the trimmed text starts with a strippable character",
             trimmed);

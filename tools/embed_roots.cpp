@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
   // An empty bundle still needs an array to point at.
   if (roots.empty()) out += "    {0, {}},\n";
   out += "};\n\n}  // namespace\n\nextern const std::span<const Root> trustedRoots;\n";
-  out += "const std::span<const Root> trustedRoots{kRoots, " + std::to_string(roots.size()) + "};\n\n}  // namespace certs\n";
+  out += "const std::span<const Root> trustedRoots{kRoots, " + std::to_string(roots.size()) +
+         "};\n\n}  // namespace certs\n";
 
   std::ofstream file(output, std::ios::binary | std::ios::trunc);
   file << out;

@@ -46,7 +46,8 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
     }
 
     if (name != kAuthorName) {
-      if (name == "help" || name == "h") return {.outcome = ParsedOptions::Outcome::kHelp, .authorFlag = false, .errorMessage = {}};
+      if (name == "help" || name == "h")
+        return {.outcome = ParsedOptions::Outcome::kHelp, .authorFlag = false, .errorMessage = {}};
       return OptionError("flag provided but not defined: -" + std::string(name));
     }
     if (!value) {
@@ -55,7 +56,8 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
     }
     const auto flag = ParseBoolean(*value);
     if (!flag) {
-      return OptionError("invalid boolean value " + text::QuoteText(*value) + " for -" + std::string(name) + ": parse error");
+      return OptionError("invalid boolean value " + text::QuoteText(*value) + " for -" + std::string(name) +
+                         ": parse error");
     }
     parsed.authorFlag = *flag;  // a later occurrence overrides an earlier one
   }

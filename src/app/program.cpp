@@ -8,9 +8,9 @@
 #include "app/author.h"
 #include "app/failure_line.h"
 #include "app/options.h"
+#include "lineout/lineout.h"
 #include "rates/rates.h"
 #include "report/report.h"
-#include "lineout/lineout.h"
 #include "textwidth/textwidth.h"
 
 namespace app {
@@ -60,7 +60,8 @@ int RunProgram(int argc, char** argv, const ProgramSettings& settings) {
       settings.trustedRoots);
 
   if (options.authorFlag) {
-    for (const std::string& line : AuthorInformation({settings.authorWebsite, settings.authorIm, settings.authorEmail})) {
+    for (const std::string& line :
+         AuthorInformation({settings.authorWebsite, settings.authorIm, settings.authorEmail})) {
       out.WriteLine(line);
     }
     return 0;

@@ -1,9 +1,9 @@
-#include "lineout/lineout.h"
-
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "lineout/lineout.h"
 
 namespace lineout {
 namespace {

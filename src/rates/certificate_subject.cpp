@@ -11,7 +11,7 @@ constexpr unsigned char kVersionTag = 0xa0;  // [0] EXPLICIT
 
 struct Element {
   unsigned char tag = 0;
-  std::string_view whole;     // tag, length and content
+  std::string_view whole;  // tag, length and content
   std::string_view contents;
 };
 

@@ -37,49 +37,82 @@ std::string ErrnoText(long error) { return LowerFirst(std::strerror(static_cast<
 
 std::string AlertName(int description) {
   switch (description) {
-    case 0: return "close notify";
-    case 10: return "unexpected message";
-    case 20: return "bad record MAC";
-    case 21: return "decryption failed";
-    case 22: return "record overflow";
-    case 30: return "decompression failure";
-    case 40: return "handshake failure";
-    case 41: return "no certificate";
-    case 42: return "bad certificate";
-    case 43: return "unsupported certificate";
-    case 44: return "revoked certificate";
-    case 45: return "expired certificate";
-    case 46: return "unknown certificate";
-    case 47: return "illegal parameter";
-    case 48: return "unknown certificate authority";
-    case 49: return "access denied";
-    case 50: return "error decoding message";
-    case 51: return "error decrypting message";
-    case 60: return "export restriction";
-    case 70: return "protocol version not supported";
-    case 71: return "insufficient security level";
-    case 80: return "internal error";
-    case 86: return "inappropriate fallback";
-    case 90: return "user canceled";
-    case 100: return "no renegotiation";
-    case 109: return "missing extension";
-    case 110: return "unsupported extension";
-    case 111: return "certificate unobtainable";
-    case 112: return "unrecognized name";
-    case 113: return "bad certificate status response";
-    case 114: return "bad certificate hash value";
-    case 115: return "unknown PSK identity";
-    case 116: return "certificate required";
-    case 120: return "no application protocol";
-    default: return "alert(" + std::to_string(description) + ")";
+    case 0:
+      return "close notify";
+    case 10:
+      return "unexpected message";
+    case 20:
+      return "bad record MAC";
+    case 21:
+      return "decryption failed";
+    case 22:
+      return "record overflow";
+    case 30:
+      return "decompression failure";
+    case 40:
+      return "handshake failure";
+    case 41:
+      return "no certificate";
+    case 42:
+      return "bad certificate";
+    case 43:
+      return "unsupported certificate";
+    case 44:
+      return "revoked certificate";
+    case 45:
+      return "expired certificate";
+    case 46:
+      return "unknown certificate";
+    case 47:
+      return "illegal parameter";
+    case 48:
+      return "unknown certificate authority";
+    case 49:
+      return "access denied";
+    case 50:
+      return "error decoding message";
+    case 51:
+      return "error decrypting message";
+    case 60:
+      return "export restriction";
+    case 70:
+      return "protocol version not supported";
+    case 71:
+      return "insufficient security level";
+    case 80:
+      return "internal error";
+    case 86:
+      return "inappropriate fallback";
+    case 90:
+      return "user canceled";
+    case 100:
+      return "no renegotiation";
+    case 109:
+      return "missing extension";
+    case 110:
+      return "unsupported extension";
+    case 111:
+      return "certificate unobtainable";
+    case 112:
+      return "unrecognized name";
+    case 113:
+      return "bad certificate status response";
+    case 114:
+      return "bad certificate hash value";
+    case 115:
+      return "unknown PSK identity";
+    case 116:
+      return "certificate required";
+    case 120:
+      return "no application protocol";
+    default:
+      return "alert(" + std::to_string(description) + ")";
   }
 }
 
 bool IsTimeFault(int error) { return error == X509_V_ERR_CERT_HAS_EXPIRED || error == X509_V_ERR_CERT_NOT_YET_VALID; }
 
-bool IsNameFault(int error) {
-  return error == X509_V_ERR_HOSTNAME_MISMATCH || error == X509_V_ERR_IP_ADDRESS_MISMATCH;
-}
+bool IsNameFault(int error) { return error == X509_V_ERR_HOSTNAME_MISMATCH || error == X509_V_ERR_IP_ADDRESS_MISMATCH; }
 
 bool IsAuthorityFault(int error) {
   switch (error) {
@@ -141,8 +174,8 @@ std::string VerifyFaultText(const TlsFacts& tls) {
   for (const auto& fault : tls.faults) {
     if (IsTimeFault(fault.error)) {
       return "x509: certificate signed by unknown authority (possibly because of " +
-             text::QuoteText(TimeFaultText(tls, fault)) +
-             " while trying to verify candidate authority certificate " + text::QuoteText(fault.subjectName) + ")";
+             text::QuoteText(TimeFaultText(tls, fault)) + " while trying to verify candidate authority certificate " +
+             text::QuoteText(fault.subjectName) + ")";
     }
   }
   return "x509: " + std::string(X509_verify_cert_error_string(tls.faults.front().error));
@@ -177,7 +210,8 @@ std::string StatusLineFault(const std::string& message) {
   const auto version = message.find("version (");
   if (version != std::string::npos && std::sscanf(message.c_str() + version, "version (%d.%d)", &major, &minor) == 2) {
     // Written the way such a server writes it: "HTTP/2", "HTTP/1.2".
-    const std::string shown = "HTTP/" + std::to_string(major) + (major >= 2 && minor == 0 ? "" : "." + std::to_string(minor));
+    const std::string shown =
+        "HTTP/" + std::to_string(major) + (major >= 2 && minor == 0 ? "" : "." + std::to_string(minor));
     return MalformedVersionCause(shown);
   }
   return "malformed HTTP status line";
@@ -228,7 +262,8 @@ std::string FailureCause(const TransferFacts& facts) {
     case CURLE_WEIRD_SERVER_REPLY:
       // libcurl's words for a header line it cannot split into name and value (no colon, or a
       // continuation with no header before it).
-      if (facts.replyStarted) return facts.headersComplete ? "malformed HTTP trailer line" : "malformed HTTP header line";
+      if (facts.replyStarted)
+        return facts.headersComplete ? "malformed HTTP trailer line" : "malformed HTTP header line";
       if (facts.curlCode == CURLE_WEIRD_SERVER_REPLY) return "malformed HTTP status line";
       break;
     case CURLE_GOT_NOTHING:
@@ -249,7 +284,8 @@ std::string FailureCause(const TransferFacts& facts) {
       }
       const bool reading = facts.curlCode != CURLE_SEND_ERROR;
       if (facts.osErrno != 0 && !facts.localAddress.empty()) return ReadWriteErrorText(facts, reading);
-      if (facts.curlCode == CURLE_RECV_ERROR || facts.curlCode == CURLE_SSL_CONNECT_ERROR) return EofCause(facts.replyStarted);
+      if (facts.curlCode == CURLE_RECV_ERROR || facts.curlCode == CURLE_SSL_CONNECT_ERROR)
+        return EofCause(facts.replyStarted);
       break;
     }
     default:
@@ -259,14 +295,15 @@ std::string FailureCause(const TransferFacts& facts) {
   // its message, which may quote the peer.
   std::string text = LowerFirst(curl_easy_strerror(static_cast<CURLcode>(facts.curlCode)));
   if (text.find("curl") != std::string::npos) text = "HTTP client failure " + std::to_string(facts.curlCode);
-  const bool namesALibrary = facts.curlMessage.find("curl") != std::string::npos ||
-                             facts.curlMessage.find("SSL") != std::string::npos;
+  const bool namesALibrary =
+      facts.curlMessage.find("curl") != std::string::npos || facts.curlMessage.find("SSL") != std::string::npos;
   if (!facts.curlMessage.empty() && !namesALibrary) text += ": " + PeerText(LowerFirst(facts.curlMessage));
   return text;
 }
 
 std::string SendErrorText(std::string_view method, std::string_view url, std::string_view cause) {
-  const std::string op = std::string(method.substr(0, 1)) + text::AsciiLowered(method.substr(std::min<std::size_t>(1, method.size())));
+  const std::string op =
+      std::string(method.substr(0, 1)) + text::AsciiLowered(method.substr(std::min<std::size_t>(1, method.size())));
   return op + " " + text::QuoteText(UrlWithoutPassword(url)) + ": " + std::string(cause);
 }
 
@@ -307,7 +344,8 @@ std::string RequestUrlFaultText(std::string_view url, std::string_view reason) {
 }
 
 std::string LocationFaultCause(std::string_view location, std::string_view reason) {
-  return "failed to parse Location header " + text::QuoteText(UrlWithoutPassword(location)) + ": " + std::string(reason);
+  return "failed to parse Location header " + text::QuoteText(UrlWithoutPassword(location)) + ": " +
+         std::string(reason);
 }
 
 std::string MalformedReplyCause(std::string_view line) { return "malformed HTTP response " + text::QuoteText(line); }
@@ -336,17 +374,20 @@ std::string TrailersTooLargeText(std::size_t limit) {
 
 std::string BodyTooLargeText(std::size_t limit) { return "reply body exceeds " + std::to_string(limit) + " bytes"; }
 
-std::string DecompressedBodyTooLargeText(std::size_t limit) {
-  return BodyTooLargeText(limit) + " after decompression";
-}
+std::string DecompressedBodyTooLargeText(std::size_t limit) { return BodyTooLargeText(limit) + " after decompression"; }
 
 std::string GzipFaultText(GzipFault fault, std::uint64_t offset) {
   switch (fault) {
-    case GzipFault::kInvalidHeader: return "gzip: invalid header";
-    case GzipFault::kInvalidChecksum: return "gzip: invalid checksum";
-    case GzipFault::kCorruptInput: return "flate: corrupt input before offset " + std::to_string(offset);
-    case GzipFault::kTruncated: return EofCause(true);
-    case GzipFault::kOutOfMemory: return "gzip: out of memory";
+    case GzipFault::kInvalidHeader:
+      return "gzip: invalid header";
+    case GzipFault::kInvalidChecksum:
+      return "gzip: invalid checksum";
+    case GzipFault::kCorruptInput:
+      return "flate: corrupt input before offset " + std::to_string(offset);
+    case GzipFault::kTruncated:
+      return EofCause(true);
+    case GzipFault::kOutOfMemory:
+      return "gzip: out of memory";
   }
   return "gzip: unknown fault";
 }

@@ -1,9 +1,9 @@
 #include <string>
 #include <utility>
 
-#include "reply/decode.h"
 #include "rates/detail/http_client.h"
 #include "rates/detail/rate_client_impl.h"
+#include "reply/decode.h"
 
 namespace rates {
 namespace {

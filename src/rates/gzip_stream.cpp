@@ -96,9 +96,10 @@ Result<Done> GzipStream::Feed(std::string_view input, std::string& out) {
       const Result<Done> inflated = Inflate(out, used);
       if (const Error* error = FailureOf(inflated)) return *error;
       if (state_ == State::kDeflate) break;  // all input taken, the member goes on
-    } else {  // Trailer
+    } else {                                 // Trailer
       if (rest.size() < 8) break;
-      if (Le32(rest.data()) != crc_ || Le32(rest.data() + 4) != size_) return Fail(GzipFaultText(GzipFault::kInvalidChecksum));
+      if (Le32(rest.data()) != crc_ || Le32(rest.data() + 4) != size_)
+        return Fail(GzipFaultText(GzipFault::kInvalidChecksum));
       used += 8;
       state_ = State::kHeader;
     }

@@ -16,7 +16,8 @@ constexpr std::size_t kMaxFirstLine = 4096;
 // HTTP's optional white space around a value, and the line end.
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -73,7 +74,8 @@ Result<ReplyHead::Progress> ReplyHead::TakeLine(std::string_view line) {
   }
   const auto colon = line.find(':');
   if (colon == std::string_view::npos) return Progress::kMore;
-  headers_.emplace_back(CanonicalHeaderName(Trimmed(line.substr(0, colon))), std::string(Trimmed(line.substr(colon + 1))));
+  headers_.emplace_back(CanonicalHeaderName(Trimmed(line.substr(0, colon))),
+                        std::string(Trimmed(line.substr(colon + 1))));
   return Progress::kMore;
 }
 

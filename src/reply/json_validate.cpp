@@ -158,7 +158,14 @@ class Validator {
       if (c != '\\') return Fail(c, "in string literal");
       if (p_ == end_) return End();
       switch (*p_) {
-        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
           ++p_;
           break;
         case 'u':

@@ -180,8 +180,8 @@ void DrawRuleLine(RuleKind kind, std::span<const std::size_t> widths, const Tabl
   output.WriteLine(line);
 }
 
-void DrawTextLine(std::span<const std::string_view> texts, std::span<const std::size_t> widths,
-                  const SectionLook& look, const TableStyle& style, lineout::LineOutput& output) {
+void DrawTextLine(std::span<const std::string_view> texts, std::span<const std::size_t> widths, const SectionLook& look,
+                  const TableStyle& style, lineout::LineOutput& output) {
   const std::string& vertical = style.glyphs->vertical;
   std::string line;
   line.reserve(LineBytesEstimate(widths) * 2);
@@ -203,7 +203,8 @@ void DrawTable(const PreparedTable& table, const TableStyle& style, lineout::Lin
   if (IsOn(style.frameTop) && IsOn(style.topRule)) DrawRuleLine(RuleKind::kTop, widths, style, output);
 
   const VisualLines& header = *table.headerLines;
-  for (std::size_t i = 0; i < header.LineCount(); ++i) DrawTextLine(header.Line(i), widths, table.header, style, output);
+  for (std::size_t i = 0; i < header.LineCount(); ++i)
+    DrawTextLine(header.Line(i), widths, table.header, style, output);
   if (IsOn(style.headerRule) && rowCount > 0) DrawRuleLine(RuleKind::kHeader, widths, style, output);
 
   std::size_t row = 0;

@@ -52,8 +52,7 @@ std::string_view PrepareText(std::string_view cell, const TableSwitches& switche
 }
 
 SectionLook LookOf(const SectionSettings& section) {
-  return SectionLook{section.alignment.value_or(Alignment::kLeft), section.padding.left,
-                     section.padding.right};
+  return SectionLook{section.alignment.value_or(Alignment::kLeft), section.padding.left, section.padding.right};
 }
 
 std::size_t PaddingColumns(const SectionSettings& section) {
@@ -86,8 +85,8 @@ class WidthCollector {
 
 std::span<const std::size_t> RowGrid::CellsReaching(std::size_t line) const {
   if (line == 0) return byHeight_;  // every cell has at least one line
-  const auto end = std::partition_point(byHeight_.begin(), byHeight_.end(),
-                                        [&](std::size_t cell) { return LinesOf(cell) > line; });
+  const auto end =
+      std::partition_point(byHeight_.begin(), byHeight_.end(), [&](std::size_t cell) { return LinesOf(cell) > line; });
   return std::span<const std::size_t>(byHeight_.data(), static_cast<std::size_t>(end - byHeight_.begin()));
 }
 

@@ -14,8 +14,8 @@ SectionSettings DefaultSection(Alignment alignment, Switch titleFormatting) {
 }
 
 bool GivesPadding(const Padding& padding) {
-  return padding.explicitlySet || !padding.left.empty() || !padding.right.empty() ||
-         !padding.top.empty() || !padding.bottom.empty();
+  return padding.explicitlySet || !padding.left.empty() || !padding.right.empty() || !padding.top.empty() ||
+         !padding.bottom.empty();
 }
 
 SectionSettings LayOver(SectionSettings section, const SectionSettings& record) {

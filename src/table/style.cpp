@@ -4,13 +4,9 @@
 
 namespace table {
 
-GlyphSet GlyphSet::Ascii() {
-  return GlyphSet{"-", "|", "+", "+", "+", "+", "+", "+", "+", "+", "+"};
-}
+GlyphSet GlyphSet::Ascii() { return GlyphSet{"-", "|", "+", "+", "+", "+", "+", "+", "+", "+", "+"}; }
 
-GlyphSet GlyphSet::BoxDrawing() {
-  return GlyphSet{"─", "│", "┌", "┬", "┐", "├", "┼", "┤", "└", "┴", "┘"};
-}
+GlyphSet GlyphSet::BoxDrawing() { return GlyphSet{"─", "│", "┌", "┬", "┐", "├", "┼", "┤", "└", "┴", "┘"}; }
 
 namespace detail {
 

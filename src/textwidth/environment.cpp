@@ -14,9 +14,7 @@ EnvLookup ProcessEnvironment() {
   };
 }
 
-std::string ValueOrEmpty(const EnvLookup& env, std::string_view name) {
-  return env(name).value_or(std::string());
-}
+std::string ValueOrEmpty(const EnvLookup& env, std::string_view name) { return env(name).value_or(std::string()); }
 
 std::string LowerCased(std::string_view text) {
   std::string out;

@@ -90,8 +90,8 @@ OpenEnd OpenEndOf(std::string_view text) {
   const std::size_t command = text.rfind("\x1b]");
   if (command != std::string_view::npos) {
     const std::string_view after = text.substr(command + 2);
-    const bool ended = after.find_first_of("\x07\n") != std::string_view::npos ||
-                       after.find("\x1b\\") != std::string_view::npos;
+    const bool ended =
+        after.find_first_of("\x07\n") != std::string_view::npos || after.find("\x1b\\") != std::string_view::npos;
     if (!ended) return OpenEnd::kCommand;
   }
   const std::size_t esc = text.rfind(kEsc);

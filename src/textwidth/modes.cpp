@@ -40,8 +40,7 @@ constexpr std::array<std::string_view, 10> kEastAsianLanguagePrefixes = {
     "zh", "ja", "ko", "chi", "zho", "jpn", "kor", "chinese", "japanese", "korean",
 };
 
-constexpr std::array<std::string_view, 8> kEastAsianRegions = {"cn", "tw", "hk", "mo",
-                                                               "jp", "kr", "kp", "sg"};
+constexpr std::array<std::string_view, 8> kEastAsianRegions = {"cn", "tw", "hk", "mo", "jp", "kr", "kp", "sg"};
 
 template <std::size_t N>
 bool IsOneOf(std::string_view value, const std::array<std::string_view, N>& names) {
@@ -51,9 +50,7 @@ bool IsOneOf(std::string_view value, const std::array<std::string_view, N>& name
   return false;
 }
 
-bool Contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 }  // namespace
 

@@ -68,8 +68,7 @@ bool HasProjectFile(const std::filesystem::path& dir) {
   for (std::string_view name : kProjectFiles) {
     if (std::filesystem::exists(std::filesystem::symlink_status(dir / name, error))) return true;
   }
-  std::filesystem::directory_iterator it(dir, std::filesystem::directory_options::skip_permission_denied,
-                                         error);
+  std::filesystem::directory_iterator it(dir, std::filesystem::directory_options::skip_permission_denied, error);
   for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
     const std::string name = it->path().filename().string();
     for (std::string_view suffix : kSourceExtensions) {
@@ -117,9 +116,8 @@ int TabSpan() {
   const std::lock_guard lock(detail::gDetermineMutex);
   int span = detail::gTabSpan.load(std::memory_order_relaxed);
   if (span == 0) {
-    span = detail::gDetermine
-               ? detail::gDetermine()
-               : detail::DetermineTabSpan(detail::ProcessEnvironment(), detail::CurrentDirectory());
+    span = detail::gDetermine ? detail::gDetermine()
+                              : detail::DetermineTabSpan(detail::ProcessEnvironment(), detail::CurrentDirectory());
     span = std::clamp(span, 1, detail::kMaxTabSpan);
     detail::gTabSpan.store(span, std::memory_order_release);
   }

@@ -11,8 +11,8 @@ namespace textwidth {
 namespace detail {
 namespace {
 
-using text::Decoded;
 using text::DecodeAt;
+using text::Decoded;
 
 constexpr std::size_t kMemoCapacity = 8192;
 // Long texts are where the memo pays (a 200-column mixed text: about 60 ns from the memo against
@@ -92,9 +92,7 @@ std::size_t SumColumns(std::string_view text) {
   return columns;
 }
 
-std::uint8_t ModeBits() {
-  return static_cast<std::uint8_t>((WideAmbiguous() ? 1 : 0) | (NarrowBoxDrawing() ? 2 : 0));
-}
+std::uint8_t ModeBits() { return static_cast<std::uint8_t>((WideAmbiguous() ? 1 : 0) | (NarrowBoxDrawing() ? 2 : 0)); }
 
 // Results for a single byte below 0x80 are fixed by rule: a lone control still takes one column.
 std::size_t SingleAsciiByte(char byte) { return byte == '\t' ? static_cast<std::size_t>(TabSpan()) : 1; }
@@ -103,8 +101,7 @@ std::size_t SingleAsciiByte(char byte) { return byte == '\t' ? static_cast<std::
 
 std::size_t MeasureUncached(std::string_view text) {
   if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) return SingleAsciiByte(text[0]);
-  if (std::memchr(text.data(), '\x1b', text.size()) != nullptr)
-    return SumColumns(RemoveEscapeSequences(text));
+  if (std::memchr(text.data(), '\x1b', text.size()) != nullptr) return SumColumns(RemoveEscapeSequences(text));
   return SumColumns(text);
 }
 

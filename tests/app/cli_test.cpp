@@ -42,9 +42,14 @@ void ExpectFailedFetch(const ProcessResult& r) {
 }
 
 TEST(CliTest, AuthorScreenForEveryTrueSpelling) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"-author"}, {"--author"}, {"-author=true"}, {"-author=1"}, {"-author=T"}, {"-author", "false"},
-           {"-author=false", "-author"}, {"-author", "--", "-nonsense"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"-author"},
+                                                                                    {"--author"},
+                                                                                    {"-author=true"},
+                                                                                    {"-author=1"},
+                                                                                    {"-author=T"},
+                                                                                    {"-author", "false"},
+                                                                                    {"-author=false", "-author"},
+                                                                                    {"-author", "--", "-nonsense"}}) {
     const ProcessResult r = Launch(kRefused, args);
     EXPECT_EQ(r.out, kRefusedAuthor) << args[0];
     EXPECT_EQ(r.err, "") << args[0];
@@ -60,9 +65,13 @@ TEST(CliTest, ShippedBuildShowsItsOwnAuthorSettings) {
 }
 
 TEST(CliTest, FetchPathWhenTheOptionIsOffOrNeverSeen) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"-author=false"}, {"-author=0"}, {"report", "-author"}, {"--", "-author"}, {"-", "-author"},
-           {"-author", "-author=false"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{},
+                                                                                    {"-author=false"},
+                                                                                    {"-author=0"},
+                                                                                    {"report", "-author"},
+                                                                                    {"--", "-author"},
+                                                                                    {"-", "-author"},
+                                                                                    {"-author", "-author=false"}}) {
     SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
     ExpectFailedFetch(Launch(kRefused, args));
   }

@@ -1,8 +1,8 @@
+#include "app/failure_line.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
-
-#include "app/failure_line.h"
 
 namespace app {
 namespace {

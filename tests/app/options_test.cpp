@@ -1,9 +1,9 @@
+#include "app/options.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "app/options.h"
 
 namespace app {
 namespace {
@@ -30,40 +30,30 @@ TEST_P(ParseOptionsTest, GivesOutcomeFlagAndMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseOptionsTest,
     ::testing::Values(
-        OptionCase{{}, Outcome::kRun, false, ""},
-        OptionCase{{"-author"}, Outcome::kRun, true, ""},
-        OptionCase{{"--author"}, Outcome::kRun, true, ""},
-        OptionCase{{"-author=true"}, Outcome::kRun, true, ""},
-        OptionCase{{"-author=1"}, Outcome::kRun, true, ""},
-        OptionCase{{"-author=T"}, Outcome::kRun, true, ""},
-        OptionCase{{"--author=TRUE"}, Outcome::kRun, true, ""},
-        OptionCase{{"-author=True"}, Outcome::kRun, true, ""},
-        OptionCase{{"-author=t"}, Outcome::kRun, true, ""},
-        OptionCase{{"-author=false"}, Outcome::kRun, false, ""},
-        OptionCase{{"-author=0"}, Outcome::kRun, false, ""},
-        OptionCase{{"-author=f"}, Outcome::kRun, false, ""},
-        OptionCase{{"-author=F"}, Outcome::kRun, false, ""},
-        OptionCase{{"-author=FALSE"}, Outcome::kRun, false, ""},
+        OptionCase{{}, Outcome::kRun, false, ""}, OptionCase{{"-author"}, Outcome::kRun, true, ""},
+        OptionCase{{"--author"}, Outcome::kRun, true, ""}, OptionCase{{"-author=true"}, Outcome::kRun, true, ""},
+        OptionCase{{"-author=1"}, Outcome::kRun, true, ""}, OptionCase{{"-author=T"}, Outcome::kRun, true, ""},
+        OptionCase{{"--author=TRUE"}, Outcome::kRun, true, ""}, OptionCase{{"-author=True"}, Outcome::kRun, true, ""},
+        OptionCase{{"-author=t"}, Outcome::kRun, true, ""}, OptionCase{{"-author=false"}, Outcome::kRun, false, ""},
+        OptionCase{{"-author=0"}, Outcome::kRun, false, ""}, OptionCase{{"-author=f"}, Outcome::kRun, false, ""},
+        OptionCase{{"-author=F"}, Outcome::kRun, false, ""}, OptionCase{{"-author=FALSE"}, Outcome::kRun, false, ""},
         OptionCase{{"-author=False"}, Outcome::kRun, false, ""},
         // The next argument is never the option's value: it ends parsing.
         OptionCase{{"-author", "false"}, Outcome::kRun, true, ""},
         OptionCase{{"report", "-author"}, Outcome::kRun, false, ""},
-        OptionCase{{"--", "-author"}, Outcome::kRun, false, ""},
-        OptionCase{{"-", "-author"}, Outcome::kRun, false, ""},
+        OptionCase{{"--", "-author"}, Outcome::kRun, false, ""}, OptionCase{{"-", "-author"}, Outcome::kRun, false, ""},
         OptionCase{{"-author", "--", "-x"}, Outcome::kRun, true, ""},
         OptionCase{{"-author", "extra", "-bogus"}, Outcome::kRun, true, ""},
         OptionCase{{"-author=false", "-author"}, Outcome::kRun, true, ""},
         OptionCase{{"-author", "-author=false"}, Outcome::kRun, false, ""},
-        OptionCase{{"-h"}, Outcome::kHelp, false, ""},
-        OptionCase{{"-h=1"}, Outcome::kHelp, false, ""},
-        OptionCase{{"--h"}, Outcome::kHelp, false, ""},
-        OptionCase{{"--help"}, Outcome::kHelp, false, ""},
+        OptionCase{{"-h"}, Outcome::kHelp, false, ""}, OptionCase{{"-h=1"}, Outcome::kHelp, false, ""},
+        OptionCase{{"--h"}, Outcome::kHelp, false, ""}, OptionCase{{"--help"}, Outcome::kHelp, false, ""},
         OptionCase{{"-help=nonsense"}, Outcome::kHelp, false, ""},
         OptionCase{{"-author", "-help"}, Outcome::kHelp, false, ""},
         OptionCase{{"-author=yes"}, Outcome::kError, false, "invalid boolean value \"yes\" for -author: parse error"},
         OptionCase{{"-author="}, Outcome::kError, false, "invalid boolean value \"\" for -author: parse error"},
-        OptionCase{{"-author=true="}, Outcome::kError, false,
-                   "invalid boolean value \"true=\" for -author: parse error"},
+        OptionCase{
+            {"-author=true="}, Outcome::kError, false, "invalid boolean value \"true=\" for -author: parse error"},
         OptionCase{{"-x=1"}, Outcome::kError, false, "flag provided but not defined: -x"},
         OptionCase{{"--verbose"}, Outcome::kError, false, "flag provided but not defined: -verbose"},
         OptionCase{{"-Author"}, Outcome::kError, false, "flag provided but not defined: -Author"},

@@ -177,11 +177,15 @@ Reply EndlessTrailers() {
 
 const Scenario kScenarios[] = {
     {"SlowlorisHeaders",
-     [] { return Always(Trickle(Reply{}, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nX-Slow: " +
-                                             std::string(200, 'z'))); },
+     [] {
+       return Always(
+           Trickle(Reply{}, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nX-Slow: " + std::string(200, 'z')));
+     },
      Wrapped("context deadline exceeded (client time-out exceeded while awaiting headers)")},
     {"BodyTricklesPastTheTimeout",
-     [] { return Always(Trickle(Reply{}.Send(ReplyHead(200, {{"Content-Length", "200"}})), std::string(200, ' '))); },
+     [] {
+       return Always(Trickle(Reply{}.Send(ReplyHead(200, {{"Content-Length", "200"}})), std::string(200, ' ')));
+     },
      "context deadline exceeded (client time-out or cancellation while reading body)"},
     {"GzipBomb",
      [] {
@@ -190,11 +194,15 @@ const Scenario kScenarios[] = {
      },
      "reply body exceeds 1048576 bytes after decompression"},
     {"GigabyteBodyAnnounced",
-     [] { return Always(Flood(Reply{}.Send(ReplyHead(200, {{"Content-Length", "1000000000"}}))).Wait(10s)); },
+     [] {
+       return Always(Flood(Reply{}.Send(ReplyHead(200, {{"Content-Length", "1000000000"}}))).Wait(10s));
+     },
      "reply body exceeds 1048576 bytes"},
     // No length: the body runs until the connection closes.
     {"GigabyteBodyUntilClose",
-     [] { return Always(Flood(Reply{}.Send(ReplyHead(200, {{"Content-Type", "application/json"}}))).Wait(10s)); },
+     [] {
+       return Always(Flood(Reply{}.Send(ReplyHead(200, {{"Content-Type", "application/json"}}))).Wait(10s));
+     },
      "reply body exceeds 1048576 bytes"},
     {"GigabyteBodyChunked",
      [] {
@@ -227,10 +235,10 @@ const Scenario kScenarios[] = {
      "Post \"" + kUrl + "?hop=10\": stopped after 10 redirects", 10},
     {"ResetInMidBody",
      [] {
-       return Always(Reply{}
-                         .Send(ReplyHead(200, {{"Content-Length", "1000"}}) + R"({"code":0,"data":[)" +
-                               std::string(400, ' '))
-                         .Cut());
+       return Always(
+           Reply{}
+               .Send(ReplyHead(200, {{"Content-Length", "1000"}}) + R"({"code":0,"data":[)" + std::string(400, ' '))
+               .Cut());
      },
      "unexpected EOF"},
     {"AlertHandshakeFailure", [] { return Always(Reply::Alert(SSL_AD_HANDSHAKE_FAILURE)); },
@@ -242,8 +250,7 @@ const Scenario kScenarios[] = {
     {"TwoContentLengths",
      [] { return Always(Reply{}.Send(HeadWithLines("Content-Length: 10\r\nContent-Length: 24\r\n")).Wait(10s)); },
      Wrapped("conflicting Content-Length values \"10\" and \"24\"")},
-    {"ContentLengthList",
-     [] { return Always(Reply{}.Send(HeadWithLines("Content-Length: 10, 24\r\n")).Wait(10s)); },
+    {"ContentLengthList", [] { return Always(Reply{}.Send(HeadWithLines("Content-Length: 10, 24\r\n")).Wait(10s)); },
      Wrapped("conflicting Content-Length values \"10\" and \"24\"")},
     {"SignedContentLength", [] { return Always(Reply{}.Send(HeadWithLines("Content-Length: +10\r\n")).Wait(10s)); },
      Wrapped("malformed Content-Length \"+10\"")},
@@ -265,14 +272,14 @@ const Scenario kScenarios[] = {
     {"StatusLineOfHttp2", [] { return Always(Reply{}.Send("HTTP/2 200\r\n\r\n")); },
      Wrapped("malformed HTTP version \"HTTP/2\"")},
     {"BadChunkLength",
-     [] { return Always(Reply{}.Send(ReplyHead(200, {{"Transfer-Encoding", "chunked"}}) + "zz\r\n{}\r\n0\r\n\r\n")); },
+     [] {
+       return Always(Reply{}.Send(ReplyHead(200, {{"Transfer-Encoding", "chunked"}}) + "zz\r\n{}\r\n0\r\n\r\n"));
+     },
      "invalid chunk length"},
     {"TcpResetInMidBody",
      [] {
-       return Always(Reply{}
-                         .Send(ReplyHead(200, {{"Content-Length", "1000"}}) + R"({"code":0,"data":[)")
-                         .Wait(200ms)
-                         .Reset());
+       return Always(
+           Reply{}.Send(ReplyHead(200, {{"Content-Length", "1000"}}) + R"({"code":0,"data":[)").Wait(200ms).Reset());
      },
      R"(read tcp 127\.0\.0\.1:\d+->127\.0\.0\.1:)" + std::to_string(E2E_PORT) + ": read: connection reset by peer", 0,
      true},
@@ -286,8 +293,8 @@ struct Outcome {
 };
 
 // Runs `program` (a test build aimed at the end-to-end port) once against `responder` on that port.
-Outcome RunProgramAgainst(const std::string& program, const testsupport::ServerIdentity& identity,
-                          Responder responder, testsupport::ProcessOptions processOptions) {
+Outcome RunProgramAgainst(const std::string& program, const testsupport::ServerIdentity& identity, Responder responder,
+                          testsupport::ProcessOptions processOptions) {
   testsupport::ServerOptions options;
   options.port = E2E_PORT;
   TlsTestServer server(identity, std::move(responder), options);
@@ -447,9 +454,9 @@ TEST(HostileServer, EnvironmentDecidesNothingOfTls) {
   for (const std::string& variable : {"SSLKEYLOGFILE=" + keyLog, "OPENSSL_CONF=" + config}) {
     testsupport::ProcessOptions options;
     options.environment = EnvironmentWith({variable});
-    const Outcome run = RunProgramAgainst(E2E_PROGRAM, IdentityFromFiles("server"),
-                                          testsupport::InOrder({testsupport::JsonReply(R"({"code":0,"data":[]})")}),
-                                          options);
+    const Outcome run =
+        RunProgramAgainst(E2E_PROGRAM, IdentityFromFiles("server"),
+                          testsupport::InOrder({testsupport::JsonReply(R"({"code":0,"data":[]})")}), options);
     EXPECT_EQ(run.result.err, "") << variable;
     EXPECT_EQ(run.result.out, kEmptyReport) << variable;
     EXPECT_FALSE(Exists(keyLog)) << variable;
@@ -469,7 +476,8 @@ TEST(HostileServer, WorstValidBodyWithinTheBound) {
   body += tail;
   ASSERT_EQ(body.size(), 1u << 20);
 
-  const Outcome run = RunAgainst(IdentityFromFiles("server"), testsupport::InOrder({testsupport::JsonReply(body)}), 300s);
+  const Outcome run =
+      RunAgainst(IdentityFromFiles("server"), testsupport::InOrder({testsupport::JsonReply(body)}), 300s);
   Report("WorstValidBodyWithinTheBound", run);
   EXPECT_EQ(run.result.exitCode, 0);
   EXPECT_EQ(run.result.err, "");

@@ -1,7 +1,6 @@
 // Lines handed to a file descriptor arrive whole, also through a non-blocking pipe read late.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,7 +33,8 @@ TEST(FdLineOutput, NonBlockingPipeReadLateGetsEveryLine) {
   std::thread reader([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // late, so the pipe fills up first
     char buffer[65536];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+      received.append(buffer, static_cast<std::size_t>(n));
   });
   {
     FdLineOutput out(fds[1]);

@@ -8,9 +8,9 @@
 
 #include <cstdlib>
 
-#include "support/client_fixture.h"
 #include "rates/detail/failure_text.h"
 #include "rates/detail/reply_body.h"
+#include "support/client_fixture.h"
 #include "support/tls_test_server.h"
 
 namespace {
@@ -71,8 +71,7 @@ TEST(ClientFailure, ConnectionClosedBeforeAnyReply) {
 TEST(ClientFailure, BodyCutShortIsUnexpectedEof) {
   EXPECT_EQ(Fetch(Reply{}.Send(ReplyHead(200, {{"Content-Length", "40"}}) + R"({"code":0,)").Cut()).text(),
             "unexpected EOF");
-  EXPECT_EQ(Fetch(Reply{}.Send(ReplyHead(200, {{"Content-Length", "40"}}) + R"({"code":0,)")).text(),
-            "unexpected EOF");
+  EXPECT_EQ(Fetch(Reply{}.Send(ReplyHead(200, {{"Content-Length", "40"}}) + R"({"code":0,)")).text(), "unexpected EOF");
   EXPECT_EQ(Fetch(Reply{}
                       .Send(ReplyHead(200, {{"Transfer-Encoding", "chunked"}}) +
                             testsupport::Chunked({R"({"code":0,)"}, false))
@@ -104,8 +103,7 @@ TEST(ClientFailure, MalformedReplyHead) {
 // Repeats of one length are harmless; only lengths that disagree make the reply malformed.
 TEST(ClientFailure, RepeatedEqualContentLengthsAreAccepted) {
   for (const char* lines : {"Content-Length: 10\r\nContent-Length: 10\r\n", "Content-Length: 10, 010\r\n"}) {
-    EXPECT_EQ(Fetch(Reply{}.Send(std::string("HTTP/1.1 200 OK\r\n") + lines + "\r\n{\"code\":0}")).text(), "")
-        << lines;
+    EXPECT_EQ(Fetch(Reply{}.Send(std::string("HTTP/1.1 200 OK\r\n") + lines + "\r\n{\"code\":0}")).text(), "") << lines;
   }
   const Result empty = Fetch(Reply{}.Send("HTTP/1.1 200 OK\r\nContent-Length: 10,\r\n\r\n{\"code\":0}"));
   EXPECT_EQ(empty.text(), empty.wrapped("malformed Content-Length \"\""));
@@ -160,9 +158,11 @@ TEST(ClientFailure, BodyBoundHoldsToTheByte) {
   ASSERT_EQ(bound, 1u << 20);
   EXPECT_EQ(Fetch(HttpReply(200, {}, PaddedReply(bound))).text(), "");
   EXPECT_EQ(Fetch(HttpReply(200, {}, PaddedReply(bound + 1))).text(), "reply body exceeds 1048576 bytes");
-  EXPECT_EQ(Fetch(HttpReply(200, {{"Transfer-Encoding", "chunked"}}, testsupport::Chunked({PaddedReply(bound)}))).text(), "");
-  EXPECT_EQ(Fetch(HttpReply(200, {{"Transfer-Encoding", "chunked"}}, testsupport::Chunked({PaddedReply(bound + 1)}))).text(),
-            "reply body exceeds 1048576 bytes");
+  EXPECT_EQ(
+      Fetch(HttpReply(200, {{"Transfer-Encoding", "chunked"}}, testsupport::Chunked({PaddedReply(bound)}))).text(), "");
+  EXPECT_EQ(
+      Fetch(HttpReply(200, {{"Transfer-Encoding", "chunked"}}, testsupport::Chunked({PaddedReply(bound + 1)}))).text(),
+      "reply body exceeds 1048576 bytes");
 }
 
 TEST(ClientFailure, UnannouncedOversizedBodyStopsAtTheBound) {
@@ -233,7 +233,8 @@ TEST(ClientFailure, CausesWithoutANetwork) {
     bool headersComplete;
     const char* cause;
   } refusals[] = {
-      {CURLE_UNSUPPORTED_PROTOCOL, "Unsupported HTTP version (2.0) in response", false, "malformed HTTP version \"HTTP/2\""},
+      {CURLE_UNSUPPORTED_PROTOCOL, "Unsupported HTTP version (2.0) in response", false,
+       "malformed HTTP version \"HTTP/2\""},
       {CURLE_UNSUPPORTED_PROTOCOL, "Unsupported HTTP version (1.2) in response", false,
        "malformed HTTP version \"HTTP/1.2\""},
       {CURLE_UNSUPPORTED_PROTOCOL, "Unsupported response code in HTTP response", false, "malformed HTTP status code"},

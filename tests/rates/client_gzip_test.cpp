@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "support/client_fixture.h"
 #include "rates/detail/gzip_stream.h"
 #include "rates/detail/reply_body.h"
+#include "support/client_fixture.h"
 #include "support/tls_test_server.h"
 
 namespace {
@@ -159,9 +159,9 @@ TEST(ClientGzip, ChunkedMultiMemberReplyIsDecoded) {
   const std::string body = Gzip("{\"code\":0,") + Gzip("\"data\":[]}");
   TlsTestServer server(
       TestPki::Shared().good,
-      InOrder({testsupport::Reply{}.Send(testsupport::ReplyHead(
-                                             200, {{"Content-Encoding", "gzip"}, {"Transfer-Encoding", "chunked"}}) +
-                                         testsupport::Chunked({body.substr(0, 5), body.substr(5)}))}));
+      InOrder({testsupport::Reply{}.Send(
+          testsupport::ReplyHead(200, {{"Content-Encoding", "gzip"}, {"Transfer-Encoding", "chunked"}}) +
+          testsupport::Chunked({body.substr(0, 5), body.substr(5)}))}));
   EXPECT_EQ(ErrorText(rates::GetLatest(*MakeClient(server.hostPort()))), "");
 }
 

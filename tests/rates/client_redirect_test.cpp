@@ -43,8 +43,7 @@ TEST(ClientRedirect, TenthRedirectFailsWithItsLocation) {
 }
 
 TEST(ClientRedirect, RedirectWithoutLocationIsTheReply) {
-  TlsTestServer server(TestPki::Shared().good,
-                       InOrder({testsupport::HttpReply(302, {}, clienttest::kOneRecordJson)}));
+  TlsTestServer server(TestPki::Shared().good, InOrder({testsupport::HttpReply(302, {}, clienttest::kOneRecordJson)}));
   const auto result = rates::GetLatest(*MakeClient(server.hostPort()));
   EXPECT_EQ(ErrorText(result), "");
   EXPECT_EQ(clienttest::RecordCount(result), 1u);
@@ -60,12 +59,13 @@ TEST(ClientRedirect, OtherThreeHundredsAreNotFollowed) {
 // The redirect's body is never waited for: a redirect that would take long to send its body costs
 // nothing.
 TEST(ClientRedirect, RedirectBodyIsNotRead) {
-  TlsTestServer server(TestPki::Shared().good,
-                       InOrder({Reply{}
-                                    .Send(testsupport::ReplyHead(302, {{"Location", "/next"}, {"Content-Length", "10"}}))
-                                    .Wait(std::chrono::seconds(5))
-                                    .Send("0123456789"),
-                                JsonReply("{}")}));
+  TlsTestServer server(
+      TestPki::Shared().good,
+      InOrder({Reply{}
+                   .Send(testsupport::ReplyHead(302, {{"Location", "/next"}, {"Content-Length", "10"}}))
+                   .Wait(std::chrono::seconds(5))
+                   .Send("0123456789"),
+               JsonReply("{}")}));
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(ErrorText(rates::GetLatest(*MakeClient(server.hostPort(), std::chrono::seconds(3)))), "");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
@@ -76,7 +76,8 @@ TEST(ClientRedirect, FailureAfterRedirectNamesTheNewUrl) {
   const std::string moved = "https://localhost:" + std::to_string(wrongName.port()) + "/moved";
   TlsTestServer first(TestPki::Shared().good, InOrder({RedirectReply(302, moved)}));
   EXPECT_EQ(ErrorText(rates::GetLatest(*MakeClient(first.hostPort()))),
-            "Post \"" + moved + "\": tls: failed to verify certificate: x509: certificate is valid for other.example, not localhost");
+            "Post \"" + moved +
+                "\": tls: failed to verify certificate: x509: certificate is valid for other.example, not localhost");
 }
 
 TEST(ClientRedirect, LocationWithUnsupportedScheme) {
@@ -88,7 +89,9 @@ TEST(ClientRedirect, LocationWithUnsupportedScheme) {
 // The time budget covers the whole chain: slow hops add up.
 TEST(ClientRedirect, TimeBudgetSpansTheChain) {
   const auto slowRedirect = [](int hop) {
-    return Reply{}.Wait(std::chrono::milliseconds(700)).Send(testsupport::ReplyText(302, {{"Location", "/hop" + std::to_string(hop)}}, ""));
+    return Reply{}
+        .Wait(std::chrono::milliseconds(700))
+        .Send(testsupport::ReplyText(302, {{"Location", "/hop" + std::to_string(hop)}}, ""));
   };
   TlsTestServer server(TestPki::Shared().good,
                        InOrder({slowRedirect(1), slowRedirect(2), slowRedirect(3), JsonReply("{}")}));

@@ -67,7 +67,8 @@ TEST(ClientTimeout, ReplyJustInTimeSucceeds) {
 TEST(ClientTimeout, DefaultFiveSecondsCoverTheBody) {
   rates::ServiceSettings defaults;
   ASSERT_EQ(defaults.timeout, 5000ms);
-  const Timed t = Fetch(Reply{}.Wait(4s).Send(kHead + kBody.substr(0, 3)).Wait(2s).Send(kBody.substr(3)), defaults.timeout);
+  const Timed t =
+      Fetch(Reply{}.Wait(4s).Send(kHead + kBody.substr(0, 3)).Wait(2s).Send(kBody.substr(3)), defaults.timeout);
   EXPECT_EQ(t.text, kBodyTimeout);
   EXPECT_GE(t.took, 4900ms);
   EXPECT_LT(t.took, 5900ms);

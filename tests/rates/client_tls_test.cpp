@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         CertificateCase{"WrongName", []() -> const ServerIdentity& { return TestPki::Shared().otherName; }, "localhost",
                         "certificate is valid for other\\.example, not localhost"},
         CertificateCase{"NoAddressInCertificate", []() -> const ServerIdentity& { return TestPki::Shared().otherName; },
-                        "127.0.0.1", "cannot validate certificate for 127\\.0\\.0\\.1 because it doesn't contain any IP SANs"},
+                        "127.0.0.1",
+                        "cannot validate certificate for 127\\.0\\.0\\.1 because it doesn't contain any IP SANs"},
         CertificateCase{"Expired", []() -> const ServerIdentity& { return TestPki::Shared().expired; }, "127.0.0.1",
                         std::string("certificate has expired or is not yet valid: current time ") + kRfc3339 +
                             " is after " + kRfc3339},
@@ -82,14 +83,18 @@ INSTANTIATE_TEST_SUITE_P(
 // hold, the text stays one plain line, with controls written as escapes.
 TEST(ClientTls, CertificateNamesAreEscapedInTheFailure) {
   testsupport::LeafOptions options;
-  options.dnsNames = {"\x1b]0;owned\x07" "evil.example", "a.example\r\n2026/01/01 00:00:00 ok\x1b[2K\xc2\x85"};
+  options.dnsNames = {
+      "\x1b]0;owned\x07"
+      "evil.example",
+      "a.example\r\n2026/01/01 00:00:00 ok\x1b[2K\xc2\x85"};
   options.ipAddresses = {};
   TlsTestServer server(TestPki::Shared().root.IssueLeaf(options), InOrder({JsonReply("{}")}));
   const std::string host = "localhost:" + std::to_string(server.port());
   EXPECT_EQ(ErrorText(rates::GetLatest(*MakeClient(host))),
-            Wrapped(host, "tls: failed to verify certificate: x509: certificate is valid for "
-                          "\\x1b]0;owned\\aevil.example, a.example\\r\\n2026/01/01 00:00:00 ok\\x1b[2K\\u0085, "
-                          "not localhost"));
+            Wrapped(host,
+                    "tls: failed to verify certificate: x509: certificate is valid for "
+                    "\\x1b]0;owned\\aevil.example, a.example\\r\\n2026/01/01 00:00:00 ok\\x1b[2K\\u0085, "
+                    "not localhost"));
 }
 
 TEST(ClientTls, ExpiredCertificateNamesTheRightMoment) {
@@ -103,15 +108,17 @@ TEST(ClientTls, ExpiredCertificateNamesTheRightMoment) {
 TEST(ClientTls, EmptyTrustStoreTrustsNothing) {
   TlsTestServer server(TestPki::Shared().good, InOrder({JsonReply("{}")}));
   const std::string text = ErrorText(rates::GetLatest(*MakeClient(server.hostPort(), std::chrono::seconds(3), "")));
-  EXPECT_EQ(text, Wrapped(server.hostPort(), "tls: failed to verify certificate: x509: certificate signed by unknown authority"));
+  EXPECT_EQ(text, Wrapped(server.hostPort(),
+                          "tls: failed to verify certificate: x509: certificate signed by unknown authority"));
 }
 
 TEST(ClientTls, EmptyEmbeddedIndexTrustsNothing) {
   TlsTestServer server(TestPki::Shared().good, InOrder({JsonReply("{}")}));
   rates::ServiceSettings settings{server.hostPort(), clienttest::kOrigin, std::chrono::seconds(3)};
   const rates::RateClient client(settings, std::span<const certs::Root>{});
-  EXPECT_EQ(ErrorText(rates::GetLatest(client)),
-            Wrapped(server.hostPort(), "tls: failed to verify certificate: x509: certificate signed by unknown authority"));
+  EXPECT_EQ(
+      ErrorText(rates::GetLatest(client)),
+      Wrapped(server.hostPort(), "tls: failed to verify certificate: x509: certificate signed by unknown authority"));
 }
 
 // Certificate-file variables would make OpenSSL trust their CA; the client must not read them.

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "certs/root_bundle.h"
-#include "support/client_fixture.h"
 #include "rates/detail/trust_store.h"
+#include "support/client_fixture.h"
 #include "support/tls_test_server.h"
 
 namespace {
@@ -64,7 +64,8 @@ TEST(TrustStore, OnlyUsableCertificateBlocksCount) {
       {"one, with text around", "## bundle\n\nTest Root\n=========\n" + root + "\ntrailing words\n", 1},
       {"duplicate", root + root + other, 2},
       {"other block type", Block("TRUSTED CERTIFICATE", Body(root)) + Block("X509 CRL", Body(root)) + other, 1},
-      {"header lines", Block("CERTIFICATE", Body(root), "Proc-Type: 4,ENCRYPTED\nDEK-Info: AES-128-CBC,00\n\n") + other, 1},
+      {"header lines", Block("CERTIFICATE", Body(root), "Proc-Type: 4,ENCRYPTED\nDEK-Info: AES-128-CBC,00\n\n") + other,
+       1},
       {"not X.509", Block("CERTIFICATE", "aGVsbG8gd29ybGQ=\n") + other, 1},
       {"damaged base64", Block("CERTIFICATE", "!!!! not base64 !!!!\n") + other, 1},
       {"unterminated last block", other + "-----BEGIN CERTIFICATE-----\n" + Body(root), 1},
@@ -77,7 +78,9 @@ TEST(TrustStore, UsableRootsAmongJunkAreTrusted) {
   const std::string bundle = Block("CERTIFICATE", "aGVsbG8=\n") + std::string(certs::rootBundle) +
                              TestPki::Shared().root.certPem() + Block("PRIVATE KEY", "aGVsbG8=\n");
   testsupport::TlsTestServer server(TestPki::Shared().good, testsupport::InOrder({testsupport::JsonReply("{}")}));
-  EXPECT_EQ(clienttest::ErrorText(rates::GetLatest(*clienttest::MakeClient(server.hostPort(), std::chrono::seconds(3), bundle))), "");
+  EXPECT_EQ(clienttest::ErrorText(
+                rates::GetLatest(*clienttest::MakeClient(server.hostPort(), std::chrono::seconds(3), bundle))),
+            "");
 }
 
 std::string DerSequence(const std::string& content) {
@@ -116,17 +119,18 @@ TEST(TrustStore, OutlineWithoutCertificateIsNeverTrusted) {
   OPENSSL_free(name);
   X509_free(root);
 
-  const std::string tbs = DerSequence(std::string("\x02\x01\x01", 3) + DerSequence("") + DerSequence("") + DerSequence("") + subject);
+  const std::string tbs =
+      DerSequence(std::string("\x02\x01\x01", 3) + DerSequence("") + DerSequence("") + DerSequence("") + subject);
   const std::string bundle = PemCertificateBlock(DerSequence(tbs));
   EXPECT_EQ(IndexPemBundle(bundle).size(), 1u);
 
   testsupport::TlsTestServer server(TestPki::Shared().good, testsupport::InOrder({testsupport::JsonReply("{}")}));
-  const std::string text =
-      clienttest::ErrorText(rates::GetLatest(*clienttest::MakeClient(server.hostPort(), std::chrono::seconds(3), bundle)));
+  const std::string text = clienttest::ErrorText(
+      rates::GetLatest(*clienttest::MakeClient(server.hostPort(), std::chrono::seconds(3), bundle)));
   EXPECT_NE(text.find("x509: certificate signed by unknown authority"), std::string::npos) << text;
   // The real root after it is found all the same.
-  EXPECT_EQ(clienttest::ErrorText(rates::GetLatest(
-                *clienttest::MakeClient(server.hostPort(), std::chrono::seconds(3), bundle + TestPki::Shared().root.certPem()))),
+  EXPECT_EQ(clienttest::ErrorText(rates::GetLatest(*clienttest::MakeClient(server.hostPort(), std::chrono::seconds(3),
+                                                                           bundle + TestPki::Shared().root.certPem()))),
             "");
 }
 

@@ -40,7 +40,8 @@ std::string ExpectedHeaders(const std::string& host, bool post) {
 }
 
 TEST(ClientWire, FirstRequestIsExactlyTheFixedPost) {
-  TlsTestServer server(TestPki::Shared().good, testsupport::InOrder({testsupport::JsonReply(clienttest::kOneRecordJson)}));
+  TlsTestServer server(TestPki::Shared().good,
+                       testsupport::InOrder({testsupport::JsonReply(clienttest::kOneRecordJson)}));
   const auto result = rates::GetLatest(*MakeClient(server.hostPort()));
   ASSERT_EQ(clienttest::ErrorText(result), "");
   EXPECT_EQ(clienttest::RecordCount(result), 1u);

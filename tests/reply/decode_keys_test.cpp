@@ -16,7 +16,8 @@ reply::GetLatestBody DecodeOk(const std::string& body) {
 }
 
 TEST(DecodeKeys, LetterCaseIsIgnored) {
-  const auto envelope = DecodeOk(R"({"Code":7,"MESSAGE":"m","DATA":[{"CURRENCYCHNAME":"美元","currencyenname":"USD","CashBuy":"1"}]})");
+  const auto envelope =
+      DecodeOk(R"({"Code":7,"MESSAGE":"m","DATA":[{"CURRENCYCHNAME":"美元","currencyenname":"USD","CashBuy":"1"}]})");
   EXPECT_EQ(envelope.Code, 7);
   EXPECT_EQ(envelope.Message, "m");
   ASSERT_EQ(envelope.Data.size(), 1u);
@@ -35,7 +36,9 @@ TEST(DecodeKeys, KeysAreComparedAfterUnescaping) {
 
 TEST(DecodeKeys, LongSFoldsOntoS) {
   // U+017F written raw and as an escape.
-  const auto envelope = DecodeOk("{\"me\xC5\xBF\xC5\xBF" "age\":\"m\",\"data\":[{\"ca\\u017fhSell\":\"2\",\"publi\\u017FhTime\":\"t\"}]}");
+  const auto envelope = DecodeOk(
+      "{\"me\xC5\xBF\xC5\xBF"
+      "age\":\"m\",\"data\":[{\"ca\\u017fhSell\":\"2\",\"publi\\u017FhTime\":\"t\"}]}");
   EXPECT_EQ(envelope.Message, "m");
   ASSERT_EQ(envelope.Data.size(), 1u);
   EXPECT_EQ(envelope.Data[0].CashSell, "2");
@@ -45,14 +48,13 @@ TEST(DecodeKeys, LongSFoldsOntoS) {
 TEST(DecodeKeys, NearMissesSelectNothing) {
   // Each key is skipped with its value, so the mismatching values cause no type error.
   const char* keys[] = {
-      "cod\xC3\xA9",           // codé
-      "code\xFF",              // malformed UTF-8
-      "cod\xC3",               // truncated sequence
-      "cod\\u00e9",
-      "code ", " code", "cod", "codes", "",
-      "publ\\u0130shDate",     // capital I with dot above has no simple folding onto i
-      "publ\\u0131shDate",     // neither has the dotless i
-      "c\\u0430shBuy",        // Cyrillic a looks alike but is another letter
+      "cod\xC3\xA9",  // codé
+      "code\xFF",     // malformed UTF-8
+      "cod\xC3",      // truncated sequence
+      "cod\\u00e9",        "code ", " code", "cod", "codes", "",
+      "publ\\u0130shDate",  // capital I with dot above has no simple folding onto i
+      "publ\\u0131shDate",  // neither has the dotless i
+      "c\\u0430shBuy",      // Cyrillic a looks alike but is another letter
   };
   for (const char* key : keys) {
     const std::string body = std::string("{\"") + key + "\":\"x\",\"data\":[{\"" + key + "\":1}]}";
@@ -69,8 +71,14 @@ TEST(KeySelects, FoldsAsciiLongSAndKelvin) {
   EXPECT_TRUE(KeySelects("CURRENCYTYPE", "currencyType"));
   EXPECT_TRUE(KeySelects("\xC5\xBF", "s"));
   EXPECT_TRUE(KeySelects("\xC5\xBF", "S"));
-  EXPECT_TRUE(KeySelects("\xE2\x84\xAA" "ind", "kind"));
-  EXPECT_TRUE(KeySelects("\xE2\x84\xAA" "IND", "Kind"));
+  EXPECT_TRUE(
+      KeySelects("\xE2\x84\xAA"
+                 "ind",
+                 "kind"));
+  EXPECT_TRUE(
+      KeySelects("\xE2\x84\xAA"
+                 "IND",
+                 "Kind"));
   EXPECT_FALSE(KeySelects("\xE2\x84\xAA", "s"));
   EXPECT_FALSE(KeySelects("\xC5\xBF", "k"));
   EXPECT_FALSE(KeySelects("\xC5", "s"));

@@ -55,11 +55,11 @@ TEST(DecodeText, EachMalformedByteBecomesOneReplacementCharacter) {
   const std::pair<std::string, std::string> cases[] = {
       {"\xFF", kFFFD},
       {"a\x80z", "a" + kFFFD + "z"},
-      {"\xE4\xB8", kFFFD + kFFFD},                    // cut short
+      {"\xE4\xB8", kFFFD + kFFFD},  // cut short
       {"\xE4\xB8\\n", kFFFD + kFFFD + "\n"},
-      {"\xED\xA0\x80", kFFFD + kFFFD + kFFFD},          // an encoded surrogate
-      {"\xC0\x80", kFFFD + kFFFD},                    // overlong
-      {"\xE0\x9F\xBF", kFFFD + kFFFD + kFFFD},          // overlong
+      {"\xED\xA0\x80", kFFFD + kFFFD + kFFFD},              // an encoded surrogate
+      {"\xC0\x80", kFFFD + kFFFD},                          // overlong
+      {"\xE0\x9F\xBF", kFFFD + kFFFD + kFFFD},              // overlong
       {"\xF0\x8F\xBF\xBF", kFFFD + kFFFD + kFFFD + kFFFD},  // overlong
       {"\xF4\x90\x80\x80", kFFFD + kFFFD + kFFFD + kFFFD},  // beyond U+10FFFF
       {"\xF5\xC2", kFFFD + kFFFD},

@@ -37,78 +37,122 @@ class DecodeTypeError : public ::testing::TestWithParam<TypeCase> {};
 
 TEST_P(DecodeTypeError, ReportsKindFieldAndType) { EXPECT_EQ(DecodeBody(GetParam().body).error, GetParam().text); }
 
-INSTANTIATE_TEST_SUITE_P(TopLevel, DecodeTypeError, ::testing::Values(
-    TypeCase{"[]", "json: cannot unmarshal array into value of type GetLatestBody"},
-    TypeCase{" [{\"code\":0}] ", "json: cannot unmarshal array into value of type GetLatestBody"},
-    TypeCase{"\"ok\"", "json: cannot unmarshal string into value of type GetLatestBody"},
-    TypeCase{"0", "json: cannot unmarshal number into value of type GetLatestBody"},
-    TypeCase{"-1.5e3", "json: cannot unmarshal number into value of type GetLatestBody"},
-    TypeCase{"true", "json: cannot unmarshal bool into value of type GetLatestBody"},
-    TypeCase{"false", "json: cannot unmarshal bool into value of type GetLatestBody"}));
+INSTANTIATE_TEST_SUITE_P(
+    TopLevel, DecodeTypeError,
+    ::testing::Values(TypeCase{"[]", "json: cannot unmarshal array into value of type GetLatestBody"},
+                      TypeCase{" [{\"code\":0}] ", "json: cannot unmarshal array into value of type GetLatestBody"},
+                      TypeCase{"\"ok\"", "json: cannot unmarshal string into value of type GetLatestBody"},
+                      TypeCase{"0", "json: cannot unmarshal number into value of type GetLatestBody"},
+                      TypeCase{"-1.5e3", "json: cannot unmarshal number into value of type GetLatestBody"},
+                      TypeCase{"true", "json: cannot unmarshal bool into value of type GetLatestBody"},
+                      TypeCase{"false", "json: cannot unmarshal bool into value of type GetLatestBody"}));
 
-INSTANTIATE_TEST_SUITE_P(Code, DecodeTypeError, ::testing::Values(
-    TypeCase{R"({"code":"0"})", "json: cannot unmarshal string into field GetLatestBody.code of type int64"},
-    TypeCase{R"({"code":true})", "json: cannot unmarshal bool into field GetLatestBody.code of type int64"},
-    TypeCase{R"({"code":{}})", "json: cannot unmarshal object into field GetLatestBody.code of type int64"},
-    TypeCase{R"({"code":[0]})", "json: cannot unmarshal array into field GetLatestBody.code of type int64"},
-    TypeCase{R"({"code":0.0})", "json: cannot unmarshal number 0.0 into field GetLatestBody.code of type int64"},
-    TypeCase{R"({"code":1e0})", "json: cannot unmarshal number 1e0 into field GetLatestBody.code of type int64"},
-    TypeCase{R"({"code":1.5})", "json: cannot unmarshal number 1.5 into field GetLatestBody.code of type int64"},
-    TypeCase{R"({"code":-0.0})", "json: cannot unmarshal number -0.0 into field GetLatestBody.code of type int64"},
-    TypeCase{R"({"code":1E+2})", "json: cannot unmarshal number 1E+2 into field GetLatestBody.code of type int64"},
-    TypeCase{R"({"code":9223372036854775808})",
-             "json: cannot unmarshal number 9223372036854775808 into field GetLatestBody.code of type int64"},
-    TypeCase{R"({"code":-9223372036854775809})",
-             "json: cannot unmarshal number -9223372036854775809 into field GetLatestBody.code of type int64"},
-    TypeCase{R"({"code":100000000000000000000000})",
-             "json: cannot unmarshal number 100000000000000000000000 into field GetLatestBody.code of type int64"}));
+INSTANTIATE_TEST_SUITE_P(
+    Code, DecodeTypeError,
+    ::testing::Values(
+        TypeCase{R"({"code":"0"})", "json: cannot unmarshal string into field GetLatestBody.code of type int64"},
+        TypeCase{R"({"code":true})", "json: cannot unmarshal bool into field GetLatestBody.code of type int64"},
+        TypeCase{R"({"code":{}})", "json: cannot unmarshal object into field GetLatestBody.code of type int64"},
+        TypeCase{R"({"code":[0]})", "json: cannot unmarshal array into field GetLatestBody.code of type int64"},
+        TypeCase{R"({"code":0.0})", "json: cannot unmarshal number 0.0 into field GetLatestBody.code of type int64"},
+        TypeCase{R"({"code":1e0})", "json: cannot unmarshal number 1e0 into field GetLatestBody.code of type int64"},
+        TypeCase{R"({"code":1.5})", "json: cannot unmarshal number 1.5 into field GetLatestBody.code of type int64"},
+        TypeCase{R"({"code":-0.0})", "json: cannot unmarshal number -0.0 into field GetLatestBody.code of type int64"},
+        TypeCase{R"({"code":1E+2})", "json: cannot unmarshal number 1E+2 into field GetLatestBody.code of type int64"},
+        TypeCase{R"({"code":9223372036854775808})",
+                 "json: cannot unmarshal number 9223372036854775808 into field GetLatestBody.code of type int64"},
+        TypeCase{R"({"code":-9223372036854775809})",
+                 "json: cannot unmarshal number -9223372036854775809 into field GetLatestBody.code of type int64"},
+        TypeCase{
+            R"({"code":100000000000000000000000})",
+            "json: cannot unmarshal number 100000000000000000000000 into field GetLatestBody.code of type int64"}));
 
-INSTANTIATE_TEST_SUITE_P(Message, DecodeTypeError, ::testing::Values(
-    TypeCase{R"({"message":0})", "json: cannot unmarshal number into field GetLatestBody.message of type string"},
-    TypeCase{R"({"message":false})", "json: cannot unmarshal bool into field GetLatestBody.message of type string"},
-    TypeCase{R"({"message":{"a":1}})", "json: cannot unmarshal object into field GetLatestBody.message of type string"},
-    TypeCase{R"({"message":["a"]})", "json: cannot unmarshal array into field GetLatestBody.message of type string"}));
+INSTANTIATE_TEST_SUITE_P(
+    Message, DecodeTypeError,
+    ::testing::Values(
+        TypeCase{R"({"message":0})", "json: cannot unmarshal number into field GetLatestBody.message of type string"},
+        TypeCase{R"({"message":false})", "json: cannot unmarshal bool into field GetLatestBody.message of type string"},
+        TypeCase{R"({"message":{"a":1}})",
+                 "json: cannot unmarshal object into field GetLatestBody.message of type string"},
+        TypeCase{R"({"message":["a"]})",
+                 "json: cannot unmarshal array into field GetLatestBody.message of type string"}));
 
-INSTANTIATE_TEST_SUITE_P(DataList, DecodeTypeError, ::testing::Values(
-    TypeCase{R"({"data":"[]"})", "json: cannot unmarshal string into field GetLatestBody.data of type []GetLatestData"},
-    TypeCase{R"({"data":0})", "json: cannot unmarshal number into field GetLatestBody.data of type []GetLatestData"},
-    TypeCase{R"({"data":true})", "json: cannot unmarshal bool into field GetLatestBody.data of type []GetLatestData"},
-    TypeCase{R"({"data":{"cashBuy":"1"}})", "json: cannot unmarshal object into field GetLatestBody.data of type []GetLatestData"},
-    TypeCase{R"({"data":["x"]})", "json: cannot unmarshal string into field GetLatestBody.data of type GetLatestData"},
-    TypeCase{R"({"data":[{},1]})", "json: cannot unmarshal number into field GetLatestBody.data of type GetLatestData"},
-    TypeCase{R"({"data":[false]})", "json: cannot unmarshal bool into field GetLatestBody.data of type GetLatestData"},
-    TypeCase{R"({"data":[[{}]]})", "json: cannot unmarshal array into field GetLatestBody.data of type GetLatestData"}));
+INSTANTIATE_TEST_SUITE_P(
+    DataList, DecodeTypeError,
+    ::testing::Values(TypeCase{R"({"data":"[]"})",
+                               "json: cannot unmarshal string into field GetLatestBody.data of type []GetLatestData"},
+                      TypeCase{R"({"data":0})",
+                               "json: cannot unmarshal number into field GetLatestBody.data of type []GetLatestData"},
+                      TypeCase{R"({"data":true})",
+                               "json: cannot unmarshal bool into field GetLatestBody.data of type []GetLatestData"},
+                      TypeCase{R"({"data":{"cashBuy":"1"}})",
+                               "json: cannot unmarshal object into field GetLatestBody.data of type []GetLatestData"},
+                      TypeCase{R"({"data":["x"]})",
+                               "json: cannot unmarshal string into field GetLatestBody.data of type GetLatestData"},
+                      TypeCase{R"({"data":[{},1]})",
+                               "json: cannot unmarshal number into field GetLatestBody.data of type GetLatestData"},
+                      TypeCase{R"({"data":[false]})",
+                               "json: cannot unmarshal bool into field GetLatestBody.data of type GetLatestData"},
+                      TypeCase{R"({"data":[[{}]]})",
+                               "json: cannot unmarshal array into field GetLatestBody.data of type GetLatestData"}));
 
-INSTANTIATE_TEST_SUITE_P(RecordFields, DecodeTypeError, ::testing::Values(
-    TypeCase{R"({"data":[{"foreignBuy":685.46}]})", "json: cannot unmarshal number into field GetLatestData.data.foreignBuy of type string"},
-    TypeCase{R"({"data":[{"currencyType":1}]})", "json: cannot unmarshal number into field GetLatestData.data.currencyType of type string"},
-    TypeCase{R"({"data":[{"currencyCHName":true}]})", "json: cannot unmarshal bool into field GetLatestData.data.currencyCHName of type string"},
-    TypeCase{R"({"data":[{"currencyENName":{}}]})", "json: cannot unmarshal object into field GetLatestData.data.currencyENName of type string"},
-    TypeCase{R"({"data":[{"reference":[]}]})", "json: cannot unmarshal array into field GetLatestData.data.reference of type string"},
-    TypeCase{R"({"data":[{"foreignSell":0}]})", "json: cannot unmarshal number into field GetLatestData.data.foreignSell of type string"},
-    TypeCase{R"({"data":[{"cashBuy":0}]})", "json: cannot unmarshal number into field GetLatestData.data.cashBuy of type string"},
-    TypeCase{R"({"data":[{"cashSell":0}]})", "json: cannot unmarshal number into field GetLatestData.data.cashSell of type string"},
-    TypeCase{R"({"data":[{"publishDate":20240101}]})", "json: cannot unmarshal number into field GetLatestData.data.publishDate of type string"},
-    TypeCase{R"({"data":[{"publishTime":false}]})", "json: cannot unmarshal bool into field GetLatestData.data.publishTime of type string"},
-    // The field is named by its own key, not by the spelling in the body.
-    TypeCase{R"({"DATA":[{"FOREIGNBUY":1}]})", "json: cannot unmarshal number into field GetLatestData.data.foreignBuy of type string"}));
+INSTANTIATE_TEST_SUITE_P(
+    RecordFields, DecodeTypeError,
+    ::testing::Values(
+        TypeCase{R"({"data":[{"foreignBuy":685.46}]})",
+                 "json: cannot unmarshal number into field GetLatestData.data.foreignBuy of type string"},
+        TypeCase{R"({"data":[{"currencyType":1}]})",
+                 "json: cannot unmarshal number into field GetLatestData.data.currencyType of type string"},
+        TypeCase{R"({"data":[{"currencyCHName":true}]})",
+                 "json: cannot unmarshal bool into field GetLatestData.data.currencyCHName of type string"},
+        TypeCase{R"({"data":[{"currencyENName":{}}]})",
+                 "json: cannot unmarshal object into field GetLatestData.data.currencyENName of type string"},
+        TypeCase{R"({"data":[{"reference":[]}]})",
+                 "json: cannot unmarshal array into field GetLatestData.data.reference of type string"},
+        TypeCase{R"({"data":[{"foreignSell":0}]})",
+                 "json: cannot unmarshal number into field GetLatestData.data.foreignSell of type string"},
+        TypeCase{R"({"data":[{"cashBuy":0}]})",
+                 "json: cannot unmarshal number into field GetLatestData.data.cashBuy of type string"},
+        TypeCase{R"({"data":[{"cashSell":0}]})",
+                 "json: cannot unmarshal number into field GetLatestData.data.cashSell of type string"},
+        TypeCase{R"({"data":[{"publishDate":20240101}]})",
+                 "json: cannot unmarshal number into field GetLatestData.data.publishDate of type string"},
+        TypeCase{R"({"data":[{"publishTime":false}]})",
+                 "json: cannot unmarshal bool into field GetLatestData.data.publishTime of type string"},
+        // The field is named by its own key, not by the spelling in the body.
+        TypeCase{R"({"DATA":[{"FOREIGNBUY":1}]})",
+                 "json: cannot unmarshal number into field GetLatestData.data.foreignBuy of type string"}));
 
 // The first mismatch in document order wins, wherever it sits.
-INSTANTIATE_TEST_SUITE_P(FirstMismatch, DecodeTypeError, ::testing::Values(
-    TypeCase{R"({"code":"x","message":1,"data":2})", "json: cannot unmarshal string into field GetLatestBody.code of type int64"},
-    TypeCase{R"({"data":[{"cashSell":1}],"code":"x"})", "json: cannot unmarshal number into field GetLatestData.data.cashSell of type string"},
-    TypeCase{R"({"data":[{"cashBuy":"1"},{"cashBuy":[],"cashSell":1}]})", "json: cannot unmarshal array into field GetLatestData.data.cashBuy of type string"},
-    TypeCase{R"({"other":{"code":"x"},"code":1.0,"message":2})", "json: cannot unmarshal number 1.0 into field GetLatestBody.code of type int64"},
-    // Lists holding an element of the wrong kind, where a mismatch comes before, inside or after it.
-    TypeCase{R"({"code":"x","data":[1]})", "json: cannot unmarshal string into field GetLatestBody.code of type int64"},
-    TypeCase{R"({"data":[null,{"cashSell":1},"x",{"cashBuy":2}]})", "json: cannot unmarshal number into field GetLatestData.data.cashSell of type string"},
-    TypeCase{R"({"data":[{"cashSell":"1"},true,{"cashBuy":2},[]]})", "json: cannot unmarshal bool into field GetLatestBody.data of type GetLatestData"},
-    TypeCase{R"({"data":[{},"x"],"code":"y"})", "json: cannot unmarshal string into field GetLatestBody.data of type GetLatestData"}));
+INSTANTIATE_TEST_SUITE_P(
+    FirstMismatch, DecodeTypeError,
+    ::testing::Values(TypeCase{R"({"code":"x","message":1,"data":2})",
+                               "json: cannot unmarshal string into field GetLatestBody.code of type int64"},
+                      TypeCase{R"({"data":[{"cashSell":1}],"code":"x"})",
+                               "json: cannot unmarshal number into field GetLatestData.data.cashSell of type string"},
+                      TypeCase{R"({"data":[{"cashBuy":"1"},{"cashBuy":[],"cashSell":1}]})",
+                               "json: cannot unmarshal array into field GetLatestData.data.cashBuy of type string"},
+                      TypeCase{R"({"other":{"code":"x"},"code":1.0,"message":2})",
+                               "json: cannot unmarshal number 1.0 into field GetLatestBody.code of type int64"},
+                      // Lists holding an element of the wrong kind, where a mismatch comes before, inside or after it.
+                      TypeCase{R"({"code":"x","data":[1]})",
+                               "json: cannot unmarshal string into field GetLatestBody.code of type int64"},
+                      TypeCase{R"({"data":[null,{"cashSell":1},"x",{"cashBuy":2}]})",
+                               "json: cannot unmarshal number into field GetLatestData.data.cashSell of type string"},
+                      TypeCase{R"({"data":[{"cashSell":"1"},true,{"cashBuy":2},[]]})",
+                               "json: cannot unmarshal bool into field GetLatestBody.data of type GetLatestData"},
+                      TypeCase{R"({"data":[{},"x"],"code":"y"})",
+                               "json: cannot unmarshal string into field GetLatestBody.data of type GetLatestData"}));
 
 TEST(DecodeCode, IntegerLiteralsWithinRange) {
   const std::pair<std::string, std::int64_t> cases[] = {
-      {"0", 0}, {"-0", 0}, {"1", 1}, {"-1", -1}, {"200", 200},
-      {"9223372036854775807", std::numeric_limits<std::int64_t>::max()}, {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()}};
+      {"0", 0},
+      {"-0", 0},
+      {"1", 1},
+      {"-1", -1},
+      {"200", 200},
+      {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+      {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()}};
   for (const auto& [literal, value] : cases) {
     const Outcome outcome = DecodeBody(R"({"code":)" + literal + "}");
     EXPECT_EQ(outcome.error, "") << literal;

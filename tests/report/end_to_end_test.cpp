@@ -1,18 +1,18 @@
 // The whole program against a local rate service: a build of the same sources whose host setting
 // points at a loopback port and whose only trusted root is the tests' own CA.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <fstream>
-#include <pty.h>
 #include <regex>
 #include <sstream>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "report/expected_report.h"
 #include "support/process_runner.h"
@@ -68,9 +68,8 @@ TEST_F(EndToEndTest, TwoRecordsGiveTheReportByteForByte) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exitCode, 0);
   ASSERT_EQ(server_->requests().size(), 1u);
-  EXPECT_EQ(server_->requests()[0].rfind("POST /exchanges/ns/getLatest HTTP/1.1\r\nHost: localhost:" +
-                                              std::to_string(E2E_PORT) + "\r\n",
-                                          0),
+  EXPECT_EQ(server_->requests()[0].rfind(
+                "POST /exchanges/ns/getLatest HTTP/1.1\r\nHost: localhost:" + std::to_string(E2E_PORT) + "\r\n", 0),
             0u);
 }
 

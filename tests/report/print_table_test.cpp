@@ -12,8 +12,8 @@ namespace {
 
 using reply::GetLatestData;
 
-GetLatestData Record(std::string ch, std::string en, std::string foreignBuy, std::string cashBuy, std::string foreignSell,
-                     std::string cashSell, std::string date, std::string time) {
+GetLatestData Record(std::string ch, std::string en, std::string foreignBuy, std::string cashBuy,
+                     std::string foreignSell, std::string cashSell, std::string date, std::string time) {
   GetLatestData r;
   r.CurrencyCHName = std::move(ch);
   r.CurrencyENName = std::move(en);
@@ -40,16 +40,15 @@ TEST(PrintTableTest, TwoRecordsInReplyOrder) {
   EXPECT_EQ(Render(records), reporttest::kTwoRecordReport);
 }
 
-TEST(PrintTableTest, NoRecordsGiveTheHeaderOnlyTableThenTheNotes) {
-  EXPECT_EQ(Render({}), reporttest::kEmptyReport);
-}
+TEST(PrintTableTest, NoRecordsGiveTheHeaderOnlyTableThenTheNotes) { EXPECT_EQ(Render({}), reporttest::kEmptyReport); }
 
 TEST(PrintTableTest, ColumnsFollowTheTitlesNotTheRecordFieldOrder) {
   GetLatestData r = Record("a", "b", "fb", "cb", "fs", "cs", "d", "t");
   r.CurrencyType = "TYPE-NEVER-SHOWN";
   r.Reference = "REFERENCE-NEVER-SHOWN";
   const std::string out = Render({r});
-  EXPECT_NE(out.find("| a    | b    | fb         | cb         | fs         | cs         | d t      |\n"), std::string::npos)
+  EXPECT_NE(out.find("| a    | b    | fb         | cb         | fs         | cs         | d t      |\n"),
+            std::string::npos)
       << out;
   EXPECT_EQ(out.find("NEVER-SHOWN"), std::string::npos);
 }
@@ -67,7 +66,8 @@ TEST(PrintTableTest, BodyCellsKeepTheirSpacesAndEmptyFieldsStillTakeAColumn) {
 }
 
 TEST(PrintTableTest, WideCellWidensItsColumn) {
-  const std::string out = Render({Record("哈萨克斯坦坚戈", "KZT", "1.3912", "", "1.4039", "", "2026-12-16", "09:30:00")});
+  const std::string out =
+      Render({Record("哈萨克斯坦坚戈", "KZT", "1.3912", "", "1.4039", "", "2026-12-16", "09:30:00")});
   EXPECT_NE(out.find("|      币种      |"), std::string::npos) << out;
   EXPECT_NE(out.find("| 哈萨克斯坦坚戈 | KZT  |"), std::string::npos) << out;
 }

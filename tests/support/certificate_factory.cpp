@@ -62,8 +62,7 @@ void AddAltNames(X509* cert, const CertRequest& req) {
   for (const auto& dns : req.dnsNames) {
     ASN1_IA5STRING* value = ASN1_IA5STRING_new();
     GENERAL_NAME* name = GENERAL_NAME_new();
-    Check(value != nullptr && name != nullptr &&
-              ASN1_STRING_set(value, dns.data(), static_cast<int>(dns.size())) == 1,
+    Check(value != nullptr && name != nullptr && ASN1_STRING_set(value, dns.data(), static_cast<int>(dns.size())) == 1,
           "DNS name");
     GENERAL_NAME_set0_value(name, GEN_DNS, value);
     sk_GENERAL_NAME_push(names, name);
@@ -102,8 +101,8 @@ X509Ptr MakeCertificate(const CertRequest& req, EVP_PKEY* subjectKey, X509* issu
   X509_NAME* name = X509_get_subject_name(cert.get());
   X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Tesqual tests"), -1, -1,
                              0);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
-                             reinterpret_cast<const unsigned char*>(req.commonName.c_str()), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(req.commonName.c_str()),
+                             -1, -1, 0);
   X509* signer = issuer != nullptr ? issuer : cert.get();
   X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
   X509_set_pubkey(cert.get(), subjectKey);
@@ -214,7 +213,8 @@ const TestPki& TestPki::Shared() {
 
 ServerIdentity TestPki::ChainOf(int intermediates) const {
   CertificateAuthority issuer = root;
-  for (int i = 1; i <= intermediates; ++i) issuer = issuer.Intermediate("tesqual test intermediate " + std::to_string(i));
+  for (int i = 1; i <= intermediates; ++i)
+    issuer = issuer.Intermediate("tesqual test intermediate " + std::to_string(i));
   return issuer.IssueLeaf();
 }
 

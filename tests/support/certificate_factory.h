@@ -49,11 +49,11 @@ class CertificateAuthority {
 struct TestPki {
   CertificateAuthority root{"tesqual test root"};
   CertificateAuthority otherRoot{"tesqual untrusted root"};  // never in a client's bundle
-  ServerIdentity good;         // localhost and 127.0.0.1, current, issued by root
-  ServerIdentity expired;      // as good, but its validity ended yesterday
-  ServerIdentity notYetValid;  // as good, but valid only from tomorrow
-  ServerIdentity otherName;    // valid only for the name other.example, no IP address
-  ServerIdentity untrusted;    // as good, but issued by otherRoot
+  ServerIdentity good;                                       // localhost and 127.0.0.1, current, issued by root
+  ServerIdentity expired;                                    // as good, but its validity ended yesterday
+  ServerIdentity notYetValid;                                // as good, but valid only from tomorrow
+  ServerIdentity otherName;                                  // valid only for the name other.example, no IP address
+  ServerIdentity untrusted;                                  // as good, but issued by otherRoot
 
   static const TestPki& Shared();
 

@@ -18,9 +18,9 @@ inline constexpr char kOneRecordJson[] =
     R"("reference":"","foreignBuy":"712.50","foreignSell":"715.50","cashBuy":"706.70","cashSell":"715.50",)"
     R"("publishDate":"2025-11-04","publishTime":"10:30:00"}]})";
 
-inline std::unique_ptr<rates::RateClient> MakeClient(const std::string& host,
-                                                     std::chrono::milliseconds timeout = std::chrono::seconds(3),
-                                                     const std::string& bundle = testsupport::TestPki::Shared().root.certPem()) {
+inline std::unique_ptr<rates::RateClient> MakeClient(
+    const std::string& host, std::chrono::milliseconds timeout = std::chrono::seconds(3),
+    const std::string& bundle = testsupport::TestPki::Shared().root.certPem()) {
   rates::ServiceSettings settings;
   settings.rateServiceHost = host;
   settings.bankSiteOrigin = kOrigin;

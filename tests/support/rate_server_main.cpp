@@ -79,18 +79,28 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
     const std::string value = argv[++i];
-    if (arg == "--cert") certFile = value;
-    else if (arg == "--key") keyFile = value;
-    else if (arg == "--reply") replyFile = value;
-    else if (arg == "--record") recordFile = value;
-    else if (arg == "--make-certs") makeCertsDir = value;
-    else if (arg == "--port") port = std::strtol(value.c_str(), nullptr, 10);
-    else if (arg == "--count") count = std::strtol(value.c_str(), nullptr, 10);
-    else if (arg == "--lifetime") lifetime = std::strtol(value.c_str(), nullptr, 10);
-    else return Usage();
+    if (arg == "--cert")
+      certFile = value;
+    else if (arg == "--key")
+      keyFile = value;
+    else if (arg == "--reply")
+      replyFile = value;
+    else if (arg == "--record")
+      recordFile = value;
+    else if (arg == "--make-certs")
+      makeCertsDir = value;
+    else if (arg == "--port")
+      port = std::strtol(value.c_str(), nullptr, 10);
+    else if (arg == "--count")
+      count = std::strtol(value.c_str(), nullptr, 10);
+    else if (arg == "--lifetime")
+      lifetime = std::strtol(value.c_str(), nullptr, 10);
+    else
+      return Usage();
   }
   if (!makeCertsDir.empty()) return MakeCerts(makeCertsDir);
-  if (certFile.empty() || keyFile.empty() || replyFile.empty() || port < 0 || port > 65535 || count < 0 || lifetime < 0) {
+  if (certFile.empty() || keyFile.empty() || replyFile.empty() || port < 0 || port > 65535 || count < 0 ||
+      lifetime < 0) {
     return Usage();
   }
 

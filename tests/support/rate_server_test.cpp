@@ -30,7 +30,8 @@ TEST(RateServerProgram, ServesItsReplyFileWithItsOwnCertificates) {
 
   const std::string json = R"({"code":0,"data":[{"currencyENName":"USD"},{"currencyENName":"EUR"}]})";
   std::ofstream(dir / "reply.http", std::ios::binary)
-      << "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " << json.size() << "\r\n\r\n" << json;
+      << "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " << json.size() << "\r\n\r\n"
+      << json;
 
   const std::string command = server + " --cert " + (dir / "server-chain.pem").string() + " --key " +
                               (dir / "server-key.pem").string() + " --reply " + (dir / "reply.http").string() +
@@ -54,7 +55,9 @@ TEST(RateServerProgram, ServesItsReplyFileWithItsOwnCertificates) {
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[1].CurrencyENName, "EUR");
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(ReadAll(dir / "requests.txt").rfind("POST /exchanges/ns/getLatest HTTP/1.1\r\nHost: " + hostPort + "\r\n", 0), 0u);
+  EXPECT_EQ(
+      ReadAll(dir / "requests.txt").rfind("POST /exchanges/ns/getLatest HTTP/1.1\r\nHost: " + hostPort + "\r\n", 0),
+      0u);
   fs::remove_all(dir);
 }
 

@@ -1,10 +1,10 @@
 #include "support/scripted_reply.h"
 
+#include <strings.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <stdexcept>
-#include <strings.h>
 
 namespace testsupport {
 

@@ -13,9 +13,9 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 // One thing the server does after it has read the request, in script order.
 struct ReplyStep {
   enum class Kind {
-    Send,  // write `bytes`
-    Wait,  // pause for `wait`
-    Cut,   // end the connection at once: no TLS close_notify, then a TCP FIN
+    Send,   // write `bytes`
+    Wait,   // pause for `wait`
+    Cut,    // end the connection at once: no TLS close_notify, then a TCP FIN
     Reset,  // end the connection at once with a TCP reset (RST) instead of a FIN
   };
   Kind kind = Kind::Send;

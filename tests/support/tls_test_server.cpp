@@ -53,7 +53,8 @@ int OnClientHello(SSL* ssl, int* alert, void* /*arg*/) {
   hello->serverName = ServerNameFromHello(ssl);
   const unsigned char* ext = nullptr;
   std::size_t len = 0;
-  hello->offeredAlpn = SSL_client_hello_get0_ext(ssl, TLSEXT_TYPE_application_layer_protocol_negotiation, &ext, &len) == 1;
+  hello->offeredAlpn =
+      SSL_client_hello_get0_ext(ssl, TLSEXT_TYPE_application_layer_protocol_negotiation, &ext, &len) == 1;
   if (hello->alert != 0) {
     *alert = hello->alert;
     return SSL_CLIENT_HELLO_ERROR;

@@ -17,10 +17,10 @@ namespace testsupport {
 
 // What the server saw on one connection.
 struct ConnectionRecord {
-  std::string serverName;   // SNI sent in the ClientHello, empty when none was sent
+  std::string serverName;    // SNI sent in the ClientHello, empty when none was sent
   bool offeredAlpn = false;  // whether the ClientHello carried an ALPN extension
-  std::string tlsVersion;   // negotiated protocol, e.g. "TLSv1.3"; empty when no handshake completed
-  std::string request;      // the request exactly as received: head and any body
+  std::string tlsVersion;    // negotiated protocol, e.g. "TLSv1.3"; empty when no handshake completed
+  std::string request;       // the request exactly as received: head and any body
 };
 
 // Chooses the script for the n-th connection (counting from 0).

@@ -1,13 +1,14 @@
 // Drawing: cell placement, rule and text lines, and which lines a style draws.
+#include "table/detail/draw.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "table/detail/defaults.h"
-#include "table/detail/draw.h"
 #include "support/line_capture.h"
+#include "table/detail/defaults.h"
 #include "table/table.h"
 #include "textwidth/textwidth.h"
 
@@ -36,24 +37,24 @@ TEST_P(Placement, FillsExactlyTheWidth) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, Placement,
-    ::testing::Values(
-        PlaceCase{"Left", "USD", 6, Alignment::kLeft, " ", " ", " USD  "},
-        PlaceCase{"CenterEvenGap", "币种", 8, Alignment::kCenter, " ", " ", "  币种  "},
-        PlaceCase{"CenterOddGapExtraOnRight", "发布时间", 21, Alignment::kCenter, " ", " ", "      发布时间       "},
-        PlaceCase{"Right", "4.8", 7, Alignment::kRight, " ", " ", "   4.8 "},
-        PlaceCase{"EmptyTextIsSpaces", "", 5, Alignment::kLeft, " ", " ", "     "},
-        PlaceCase{"EmptyPaddingFillsWithSpaces", "ab", 5, Alignment::kCenter, "", "", " ab  "},
-        PlaceCase{"PaddingTextsAreFillUnits", "x", 7, Alignment::kCenter, "<", ">", "<<<x>>>"},
-        PlaceCase{"TooWideCutWithoutMarker", "abcdef", 5, Alignment::kLeft, " ", " ", " abc "},
-        PlaceCase{"WideCharacterDroppedWhole", "美元", 5, Alignment::kLeft, " ", " ", " 美  "},
-        PlaceCase{"WideFillUnitCutToWidth", "x", 4, Alignment::kLeft, "", "中", "x中 "},
-        PlaceCase{"ZeroWidthIsEmpty", "abc", 0, Alignment::kLeft, " ", " ", ""},
-        PlaceCase{"CombiningMarkTakesNoColumn", "e\u0301", 4, Alignment::kLeft, " ", " ", " e\u0301  "},
-        PlaceCase{"LoneControlMeasuredInPlace", "\x07", 3, Alignment::kLeft, " ", " ", " \x07  "},
-        // Alone, a control byte measures one column, as it did when its column was measured.
-        PlaceCase{"LoneControlWithoutPadding", "\x0e", 1, Alignment::kLeft, "", "", "\x0e"},
-        // The cutter keeps ESC "[ 1M" whole while the measure counts "[ 1M" as four columns.
-        PlaceCase{"MalformedEscapeStillFits", "ab\x1b[ 1M", 4, Alignment::kLeft, "", "", "    "}),
+    ::testing::Values(PlaceCase{"Left", "USD", 6, Alignment::kLeft, " ", " ", " USD  "},
+                      PlaceCase{"CenterEvenGap", "币种", 8, Alignment::kCenter, " ", " ", "  币种  "},
+                      PlaceCase{"CenterOddGapExtraOnRight", "发布时间", 21, Alignment::kCenter, " ", " ",
+                                "      发布时间       "},
+                      PlaceCase{"Right", "4.8", 7, Alignment::kRight, " ", " ", "   4.8 "},
+                      PlaceCase{"EmptyTextIsSpaces", "", 5, Alignment::kLeft, " ", " ", "     "},
+                      PlaceCase{"EmptyPaddingFillsWithSpaces", "ab", 5, Alignment::kCenter, "", "", " ab  "},
+                      PlaceCase{"PaddingTextsAreFillUnits", "x", 7, Alignment::kCenter, "<", ">", "<<<x>>>"},
+                      PlaceCase{"TooWideCutWithoutMarker", "abcdef", 5, Alignment::kLeft, " ", " ", " abc "},
+                      PlaceCase{"WideCharacterDroppedWhole", "美元", 5, Alignment::kLeft, " ", " ", " 美  "},
+                      PlaceCase{"WideFillUnitCutToWidth", "x", 4, Alignment::kLeft, "", "中", "x中 "},
+                      PlaceCase{"ZeroWidthIsEmpty", "abc", 0, Alignment::kLeft, " ", " ", ""},
+                      PlaceCase{"CombiningMarkTakesNoColumn", "e\u0301", 4, Alignment::kLeft, " ", " ", " e\u0301  "},
+                      PlaceCase{"LoneControlMeasuredInPlace", "\x07", 3, Alignment::kLeft, " ", " ", " \x07  "},
+                      // Alone, a control byte measures one column, as it did when its column was measured.
+                      PlaceCase{"LoneControlWithoutPadding", "\x0e", 1, Alignment::kLeft, "", "", "\x0e"},
+                      // The cutter keeps ESC "[ 1M" whole while the measure counts "[ 1M" as four columns.
+                      PlaceCase{"MalformedEscapeStillFits", "ab\x1b[ 1M", 4, Alignment::kLeft, "", "", "    "}),
     [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
 // Fixed visual lines of two columns, stored line after line.
@@ -134,9 +135,7 @@ TEST(DrawTable, HeaderRuleOnlyAboveBodyRows) {
   EXPECT_EQ(Draw(FixedBody({{"a", "b"}}), noHeaderRule), "+---+----+\n| h | i  |\n| a | b  |\n+---+----+\n");
 }
 
-TEST(DrawTable, NoHeaderNoRowsDrawsOnlyTheTopRule) {
-  EXPECT_EQ(Draw(FixedBody({}), Ascii(), false), "+---+----+\n");
-}
+TEST(DrawTable, NoHeaderNoRowsDrawsOnlyTheTopRule) { EXPECT_EQ(Draw(FixedBody({}), Ascii(), false), "+---+----+\n"); }
 
 // Without columns the rule lines are still drawn, each of the two frame glyphs alone.
 TEST(TextTable, NoColumnsStillDrawsItsRules) {

@@ -3,10 +3,9 @@
 
 #include <cstdlib>
 #include <optional>
-#include <utility>
-
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "report/report_table.h"
@@ -150,7 +149,8 @@ TEST(GoldenTable, DefaultStyleKeepsLinesEquallyWideInEveryMode) {
     ASSERT_EQ(out.lines.size(), 5u);
     for (const std::string& line : out.lines) {
       EXPECT_EQ(textwidth::TextColumns(line), textwidth::TextColumns(out.lines.front()))
-          << "override " << mode.override << ", TERM " << mode.term << ":\n" << out.Joined();
+          << "override " << mode.override << ", TERM " << mode.term << ":\n"
+          << out.Joined();
     }
   }
   textwidth::InitModesFromEnvironment();

@@ -72,16 +72,15 @@ std::string Repeated(std::string_view piece, std::size_t times) {
   return text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TallCell, LayoutCost,
-    ::testing::Values(
-        // Blank lines are left out: the output is the frame, one header and one body line.
-        CostCase{"BlankBodyLines", std::string(kLines, '\n'), false, 5},
-        // Every line is kept: kLines body lines, each across every column.
-        CostCase{"FilledBodyLines", Repeated("a\n", kLines - 1) + "a", false, kLines + 4},
-        // Title formatting keeps the line feeds between characters of class other, such as "-".
-        CostCase{"FilledHeaderLines", Repeated("-\n", kLines - 1) + "-", true, kLines + 4}),
-    [](const ::testing::TestParamInfo<CostCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(TallCell, LayoutCost,
+                         ::testing::Values(
+                             // Blank lines are left out: the output is the frame, one header and one body line.
+                             CostCase{"BlankBodyLines", std::string(kLines, '\n'), false, 5},
+                             // Every line is kept: kLines body lines, each across every column.
+                             CostCase{"FilledBodyLines", Repeated("a\n", kLines - 1) + "a", false, kLines + 4},
+                             // Title formatting keeps the line feeds between characters of class other, such as "-".
+                             CostCase{"FilledHeaderLines", Repeated("-\n", kLines - 1) + "-", true, kLines + 4}),
+                         [](const ::testing::TestParamInfo<CostCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace table

@@ -1,4 +1,6 @@
 // Cell layout: preparation of rows, column count, column widths and blank lines.
+#include "table/detail/layout.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "table/detail/defaults.h"
-#include "table/detail/layout.h"
 #include "table/detail/trim.h"
 #include "textwidth/textwidth.h"
 
@@ -59,9 +60,9 @@ TEST(Layout, ReportTitlesGiveWidthsWithoutRows) {
 
 struct CellCase {
   const char* name;
-  std::string cell;              // the first cell of the only body row; a second cell holds "z"
-  Lines expectedLines;           // that row's visual lines
-  std::size_t expectedWidth;     // width of the first column (its title "t" needs 3)
+  std::string cell;           // the first cell of the only body row; a second cell holds "z"
+  Lines expectedLines;        // that row's visual lines
+  std::size_t expectedWidth;  // width of the first column (its title "t" needs 3)
 };
 
 class OneCell : public ::testing::TestWithParam<CellCase> {};
@@ -79,19 +80,18 @@ const std::string kWide(200, 'w');
 
 INSTANTIATE_TEST_SUITE_P(
     BodyCells, OneCell,
-    ::testing::Values(
-        CellCase{"SpacesKept", " 712.34 ", {{" 712.34 ", "z"}}, 10},
-        CellCase{"IdeographicSpaceKept", "\u3000x", {{"\u3000x", "z"}}, 5},
-        CellCase{"TabReplaced", "a\tb", {{kTabbed, "z"}}, kTabbed.size() + 2},
-        CellCase{"LeadingTabReplacedNotStripped", "\tb", {{kTabbed.substr(1), "z"}}, kTabbed.size() + 1},
-        CellCase{"LineFeedSplits", "a\nb", {{"a", "z"}, {"b", ""}}, 3},
-        CellCase{"TrailingLineFeedLeavesBlankLineOut", "a\n", {{"a", "z"}}, 3},
-        CellCase{"EmptyMiddleLineLeftOut", "a\n\nb", {{"a", "z"}, {"b", ""}}, 3},
-        CellCase{"SpaceLineKept", "a\n \nb", {{"a", "z"}, {" ", ""}, {"b", ""}}, 3},
-        CellCase{"CarriageReturnDoesNotSplit", "a\rb", {{"a\rb", "z"}}, 4},
-        CellCase{"EmptyTextNeedsOnlyPadding", "", {{"", "z"}}, 3},
-        CellCase{"WideCellNeverCut", kWide, {{kWide, "z"}}, 202},
-        CellCase{"ChineseCountsTwoColumns", "美元汇率", {{"美元汇率", "z"}}, 10}),
+    ::testing::Values(CellCase{"SpacesKept", " 712.34 ", {{" 712.34 ", "z"}}, 10},
+                      CellCase{"IdeographicSpaceKept", "\u3000x", {{"\u3000x", "z"}}, 5},
+                      CellCase{"TabReplaced", "a\tb", {{kTabbed, "z"}}, kTabbed.size() + 2},
+                      CellCase{"LeadingTabReplacedNotStripped", "\tb", {{kTabbed.substr(1), "z"}}, kTabbed.size() + 1},
+                      CellCase{"LineFeedSplits", "a\nb", {{"a", "z"}, {"b", ""}}, 3},
+                      CellCase{"TrailingLineFeedLeavesBlankLineOut", "a\n", {{"a", "z"}}, 3},
+                      CellCase{"EmptyMiddleLineLeftOut", "a\n\nb", {{"a", "z"}, {"b", ""}}, 3},
+                      CellCase{"SpaceLineKept", "a\n \nb", {{"a", "z"}, {" ", ""}, {"b", ""}}, 3},
+                      CellCase{"CarriageReturnDoesNotSplit", "a\rb", {{"a\rb", "z"}}, 4},
+                      CellCase{"EmptyTextNeedsOnlyPadding", "", {{"", "z"}}, 3},
+                      CellCase{"WideCellNeverCut", kWide, {{kWide, "z"}}, 202},
+                      CellCase{"ChineseCountsTwoColumns", "美元汇率", {{"美元汇率", "z"}}, 10}),
     [](const ::testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
 
 TEST(Layout, BlankFirstLineIsKept) {

@@ -24,8 +24,8 @@ std::size_t LineColumns(const std::string& line) {
 // Pieces of cell text of different widths: ASCII, ideographs, emoji, combining marks, fullwidth
 // forms, zero-width joiners, spaces, tabs, line feeds, an invalid byte and a complete escape sequence.
 const std::vector<std::string> kPieces = {
-    "a",  "USD", "712.34", " ",  "美",      "元",     "发布时间", "😀", "👍🏽",     "e\u0301", "\u0301",
-    "Ａ", "：",  "\u200D", "\t", "\n",      "\u3000", "x\ny",     "_",  "Straße", "🇨🇳",     "é", "\xFF", "\x1b[1m",
+    "a",  "USD",    "712.34", " ",  "美",     "元",   "发布时间", "😀",      "👍🏽", "e\u0301", "\u0301", "Ａ",
+    "：", "\u200D", "\t",     "\n", "\u3000", "x\ny", "_",        "Straße", "🇨🇳",       "é",       "\xFF",   "\x1b[1m",
 };
 
 std::string RandomCell(std::mt19937& random) {
@@ -46,8 +46,8 @@ std::vector<std::string> RandomRow(std::mt19937& random) {
 TEST(EqualWidths, RandomMixedTextKeepsTheFrameAligned) {
   std::mt19937 random(20240102);
   const std::vector<Alignment> alignments = {Alignment::kLeft, Alignment::kCenter, Alignment::kRight};
-  const std::vector<Padding> paddings = {Padding{}, Padding{.left = " ", .right = " "},
-                                         Padding{.explicitlySet = true}, Padding{.left = "中", .right = "·"}};
+  const std::vector<Padding> paddings = {Padding{}, Padding{.left = " ", .right = " "}, Padding{.explicitlySet = true},
+                                         Padding{.left = "中", .right = "·"}};
   for (int round = 0; round < 300; ++round) {
     lineout::testing::LineCapture out;
     TextTable grid(out);

@@ -1,8 +1,7 @@
 // A line whose write fails is lost; the lines after it are still written, and nothing goes to
 // standard error.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,7 +60,8 @@ class FlakyPipe final : public lineout::LineOutput {
   std::string Drain() {
     std::string data;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(pipe_[0], buffer, sizeof buffer)) > 0;) data.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipe_[0], buffer, sizeof buffer)) > 0;)
+      data.append(buffer, static_cast<std::size_t>(n));
     return data;
   }
 

@@ -1,7 +1,7 @@
 // Quoting texts for messages: what stays as it is and what is escaped, and how.
-#include <gtest/gtest.h>
-
 #include "text/quote.h"
+
+#include <gtest/gtest.h>
 
 namespace text {
 namespace {
@@ -17,16 +17,16 @@ TEST(QuoteTextTest, EscapesWhatWouldNotShowPlainly) {
       {"\a\b\f\n\r\t\v", "\"\\a\\b\\f\\n\\r\\t\\v\""},
       {std::string_view("\x00\x01\x1f\x7f", 4), "\"\\x00\\x01\\x1f\\x7f\""},
       {"\xff", "\"\\xff\""},
-      {"a\xc3", "\"a\\xc3\""},               // cut sequence
-      {"\xc0\xaf", "\"\\xc0\\xaf\""},       // overlong form
+      {"a\xc3", "\"a\\xc3\""},                  // cut sequence
+      {"\xc0\xaf", "\"\\xc0\\xaf\""},           // overlong form
       {"\xed\xa0\x80", "\"\\xed\\xa0\\x80\""},  // encoded surrogate
       {"é币", "\"é币\""},
-      {"\xc2\xa0", "\"\\u00a0\""},          // no-break space is not printable
+      {"\xc2\xa0", "\"\\u00a0\""},  // no-break space is not printable
       {"\xc2\x85", "\"\\u0085\""},
-      {"\xe2\x80\x8b", "\"\\u200b\""},      // format character
-      {"\xe3\x80\x80", "\"\\u3000\""},      // ideographic space
+      {"\xe2\x80\x8b", "\"\\u200b\""},          // format character
+      {"\xe3\x80\x80", "\"\\u3000\""},          // ideographic space
       {"\xf3\xa0\x80\x81", "\"\\U000e0001\""},  // language tag, a format character
-      {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},  // a real U+FFFD is printable
+      {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},     // a real U+FFFD is printable
       {"😀", "\"😀\""},
   };
   for (const auto& c : cases) EXPECT_EQ(QuoteText(c.in), c.quoted) << "input: " << c.in;

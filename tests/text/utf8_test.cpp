@@ -1,10 +1,10 @@
 // The strict UTF-8 decoder every module reads text with, at the edges of each sequence length.
+#include "text/utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
-
-#include "text/utf8.h"
 
 namespace text {
 namespace {
@@ -68,8 +68,8 @@ TEST(Utf8Test, DecodesFromAPositionWithoutReadingPastTheText) {
 }
 
 TEST(Utf8Test, EncodingRoundTripsAtEverySequenceLength) {
-  for (const char32_t cp : {U'\0', U'\x7f', U'\x80', U'\x7ff', U'\x800', U'\xd7ff', U'\xe000', U'\xffff',
-                            U'\x10000', U'\x10ffff'}) {
+  for (const char32_t cp :
+       {U'\0', U'\x7f', U'\x80', U'\x7ff', U'\x800', U'\xd7ff', U'\xe000', U'\xffff', U'\x10000', U'\x10ffff'}) {
     std::string bytes;
     AppendUtf8(bytes, cp);
     const Decoded decoded = DecodeAt(bytes, 0);

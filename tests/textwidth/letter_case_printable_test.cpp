@@ -12,25 +12,14 @@ using table::detail::SimpleUpper;
 
 TEST(LetterCaseTables, ClassifiesLettersAndDigits) {
   const std::pair<char32_t, LetterClass> cases[] = {
-      {U'a', LetterClass::kLower},
-      {U'z', LetterClass::kLower},
-      {U'A', LetterClass::kUpper},
-      {U'Z', LetterClass::kUpper},
-      {U'0', LetterClass::kDigit},
-      {U'9', LetterClass::kDigit},
-      {U'\u00e9', LetterClass::kLower},
-      {U'\u00c9', LetterClass::kUpper},
-      {U'\u00df', LetterClass::kLower},
+      {U'a', LetterClass::kLower},          {U'z', LetterClass::kLower},          {U'A', LetterClass::kUpper},
+      {U'Z', LetterClass::kUpper},          {U'0', LetterClass::kDigit},          {U'9', LetterClass::kDigit},
+      {U'\u00e9', LetterClass::kLower},     {U'\u00c9', LetterClass::kUpper},     {U'\u00df', LetterClass::kLower},
       {U'\u0663', LetterClass::kDigit},  // Arabic-Indic three
       {U'\u01c5', LetterClass::kOther},  // title-case letter
-      {U'\u4e2d', LetterClass::kOther},
-      {U'_', LetterClass::kOther},
-      {U' ', LetterClass::kOther},
-      {U'.', LetterClass::kOther},
-      {U'\u2160', LetterClass::kOther},  // Roman numeral: Nl
-      {U'\U0001D7CE', LetterClass::kDigit},
-      {U'\U0010FFFF', LetterClass::kOther},
-      {0, LetterClass::kOther},
+      {U'\u4e2d', LetterClass::kOther},     {U'_', LetterClass::kOther},          {U' ', LetterClass::kOther},
+      {U'.', LetterClass::kOther},          {U'\u2160', LetterClass::kOther},  // Roman numeral: Nl
+      {U'\U0001D7CE', LetterClass::kDigit}, {U'\U0010FFFF', LetterClass::kOther}, {0, LetterClass::kOther},
   };
   for (const auto& [cp, expected] : cases) {
     EXPECT_EQ(ClassOf(cp), expected) << static_cast<unsigned>(cp);
@@ -51,12 +40,11 @@ TEST(LetterCaseTables, UpperCasesOneToOne) {
 }
 
 TEST(PrintableTable, AcceptsGraphicCharactersAndTheSpaceOnly) {
-  for (char32_t cp :
-       {U'a', U' ', U'~', U'\u4e2d', U'\u0301', U'\u20ac', U'\ufffd', U'\U0001F600', U'\u00e9'}) {
+  for (char32_t cp : {U'a', U' ', U'~', U'\u4e2d', U'\u0301', U'\u20ac', U'\ufffd', U'\U0001F600', U'\u00e9'}) {
     EXPECT_TRUE(text::detail::IsPrintable(cp)) << static_cast<unsigned>(cp);
   }
-  for (char32_t cp : {U'\t', U'\n', char32_t{0x7F}, U'\u0085', U'\u00a0', U'\u2028', U'\u200b', U'\u3000',
-                      U'\ue000', char32_t{0xD800}, U'\u0378', U'\U0010FFFF'}) {
+  for (char32_t cp : {U'\t', U'\n', char32_t{0x7F}, U'\u0085', U'\u00a0', U'\u2028', U'\u200b', U'\u3000', U'\ue000',
+                      char32_t{0xD800}, U'\u0378', U'\U0010FFFF'}) {
     EXPECT_FALSE(text::detail::IsPrintable(cp)) << static_cast<unsigned>(cp);
   }
 }

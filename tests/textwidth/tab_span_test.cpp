@@ -56,9 +56,7 @@ class TabSpanSources : public ::testing::Test {
   // The working directory of the determination, below a parent of its own.
   std::filesystem::path Work() const { return temp_.Path() / "parent" / "work"; }
   void SetUp() override { std::filesystem::create_directories(Work()); }
-  int Determine(Env env = {}) const {
-    return detail::DetermineTabSpan(LookupIn(std::move(env)), Work().string());
-  }
+  int Determine(Env env = {}) const { return detail::DetermineTabSpan(LookupIn(std::move(env)), Work().string()); }
 
   TempDir temp_;
 };
@@ -171,7 +169,7 @@ TEST(EditorConfigFile, SkipsOnlyAnOverlongLine) {
   const std::pair<std::string, std::optional<int>> cases[] = {
       {"[*]\n# " + longRun + "\nindent_size = 3\n", 3},
       {"[*]\ntab_width = 5" + std::string(70000, ' ') + "\nindent_size = 2\n", 2},  // not read, though it would count
-      {"[*.md]\n[*" + longRun + "]\nindent_size = 3\n", std::nullopt},  // nor is it a section header
+      {"[*.md]\n[*" + longRun + "]\nindent_size = 3\n", std::nullopt},              // nor is it a section header
       {"[*]\n" + longRun, std::nullopt},
   };
   for (const auto& [content, expected] : cases) {

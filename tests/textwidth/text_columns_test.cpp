@@ -3,8 +3,8 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "textwidth/detail/measure.h"

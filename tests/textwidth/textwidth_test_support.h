@@ -29,9 +29,7 @@ inline detail::EnvLookup LookupIn(Env env) {
 // Installs modes for one test and puts the defaults back afterwards.
 class ScopedModes {
  public:
-  ScopedModes(bool wideAmbiguous, bool narrowBoxDrawing) {
-    detail::SetModes({wideAmbiguous, narrowBoxDrawing});
-  }
+  ScopedModes(bool wideAmbiguous, bool narrowBoxDrawing) { detail::SetModes({wideAmbiguous, narrowBoxDrawing}); }
   ~ScopedModes() { detail::SetModes({}); }
 };
 

@@ -114,8 +114,7 @@ std::optional<JsonValue> ReadJsonFile(const std::filesystem::path& file) {
 }
 
 std::optional<std::vector<std::string>> ReadRangeProperty(const std::filesystem::path& file,
-                                                          const std::string& listName,
-                                                          const std::string& field,
+                                                          const std::string& listName, const std::string& field,
                                                           const std::string& fallback) {
   const std::optional<JsonValue> document = ReadJsonFile(file);
   if (!document) return std::nullopt;
@@ -125,8 +124,7 @@ std::optional<std::vector<std::string>> ReadRangeProperty(const std::filesystem:
   for (const JsonValue& record : list->items) {
     const JsonValue* range = record.Member("range");
     const JsonValue* value = record.Member(field);
-    if (range == nullptr || value == nullptr || range->items.empty() || range->items.size() > 2)
-      return std::nullopt;
+    if (range == nullptr || value == nullptr || range->items.empty() || range->items.size() > 2) return std::nullopt;
     const unsigned long first = std::stoul(range->items.front().text, nullptr, 16);
     const unsigned long last = std::stoul(range->items.back().text, nullptr, 16);
     if (first > last || last >= values.size()) return std::nullopt;

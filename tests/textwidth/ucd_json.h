@@ -28,8 +28,7 @@ std::optional<JsonValue> ReadJsonFile(const std::filesystem::path& file);
 // Per code point values from records shaped {"range": ["XXXX", "YYYY"?], field: "value"}; code points
 // no record covers keep `fallback`. Nothing when the file is missing or not of that shape.
 std::optional<std::vector<std::string>> ReadRangeProperty(const std::filesystem::path& file,
-                                                          const std::string& listName,
-                                                          const std::string& field,
+                                                          const std::string& listName, const std::string& field,
                                                           const std::string& fallback);
 
 }  // namespace textwidth::testing

@@ -32,8 +32,8 @@ std::size_t ReferenceWidth(char32_t cp, const std::string& category, const std::
   if (cp == 0x09) return tab;
   if (narrowBox && cp >= 0x2500 && cp <= 0x257F) return 1;
   if (cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F)) return 0;
-  if (category == "Mn" || category == "Me" || category == "Cf" || cp == 0x2028 || cp == 0x2029 ||
-      cp == 0xFFFE || cp == 0xFFFF) {
+  if (category == "Mn" || category == "Me" || category == "Cf" || cp == 0x2028 || cp == 0x2029 || cp == 0xFFFE ||
+      cp == 0xFFFF) {
     return 0;
   }
   if (eastAsianWidth == "W" || eastAsianWidth == "F" || (cp >= 0x1F1E6 && cp <= 0x1F1FF)) return 2;
@@ -62,20 +62,19 @@ TEST(UnicodeTables, WidthOfEveryCodePointMatchesTheData) {
     ScopedModes scoped(modes.wide, modes.narrowBox);
     std::size_t mismatches = 0;
     for (char32_t cp = 0; cp < kCodePoints; ++cp) {
-      const std::size_t expected =
-          ReferenceWidth(cp, (*categories)[cp], (*widths)[cp], modes.wide, modes.narrowBox, 5);
+      const std::size_t expected = ReferenceWidth(cp, (*categories)[cp], (*widths)[cp], modes.wide, modes.narrowBox, 5);
       const std::size_t actual = detail::CodePointColumns(cp, modes.wide, modes.narrowBox);
       if (actual != expected && ++mismatches <= 20) {
-        ADD_FAILURE() << "U+" << std::hex << std::uppercase << static_cast<unsigned>(cp) << std::dec
-                      << ": table " << actual << ", data " << expected << " (wide " << modes.wide
-                      << ", narrow box " << modes.narrowBox << ")";
+        ADD_FAILURE() << "U+" << std::hex << std::uppercase << static_cast<unsigned>(cp) << std::dec << ": table "
+                      << actual << ", data " << expected << " (wide " << modes.wide << ", narrow box "
+                      << modes.narrowBox << ")";
       }
       // Through the decoder as well, for every code point that has a UTF-8 form (ASCII has its own rules).
       if (cp >= 0x80 && (cp < 0xD800 || cp > 0xDFFF) && !modes.wide) {
         const std::size_t measured = detail::MeasureUncached(testing::Utf8(std::u32string(1, cp)));
         if (measured != expected && ++mismatches <= 20) {
-          ADD_FAILURE() << "U+" << std::hex << std::uppercase << static_cast<unsigned>(cp) << std::dec
-                        << ": measured " << measured << ", data " << expected;
+          ADD_FAILURE() << "U+" << std::hex << std::uppercase << static_cast<unsigned>(cp) << std::dec << ": measured "
+                        << measured << ", data " << expected;
         }
       }
     }
@@ -115,8 +114,7 @@ TEST(UnicodeTables, LetterClassesUpperCaseAndPrintableMatchTheData) {
                                                                         : table::detail::LetterClass::kOther;
     if (table::detail::ClassOf(cp) != expectedClass) report(cp, "letter class");
     if (table::detail::SimpleUpper(cp) != upper[cp]) report(cp, "upper case");
-    const bool printable =
-        cp == 0x20 || std::string_view("LMNPS").find(category.at(0)) != std::string_view::npos;
+    const bool printable = cp == 0x20 || std::string_view("LMNPS").find(category.at(0)) != std::string_view::npos;
     if (text::detail::IsPrintable(cp) != printable) report(cp, "printable");
   }
   EXPECT_EQ(mismatches, 0u);
@@ -126,10 +124,8 @@ TEST(UnicodeTables, GeneratorReproducesTheCommittedFiles) {
   if (!testing::UcdInputsPresent()) GTEST_SKIP() << testing::MissingUcdMessage();
   if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
   const std::string command = std::string("python3 '") + TESQUAL_SOURCE_ROOT +
-                              "/tools/gen_unicode_tables' --check --ucd-dir '" + testing::UcdDir().string() +
-                              "'";
-  EXPECT_EQ(std::system(command.c_str()), 0)
-      << command << " reports generated files that differ from the commit";
+                              "/tools/gen_unicode_tables' --check --ucd-dir '" + testing::UcdDir().string() + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command << " reports generated files that differ from the commit";
 }
 
 }  // namespace

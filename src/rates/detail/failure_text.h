@@ -12,13 +12,13 @@ namespace rates::detail {
 
 // What is known about a transfer that libcurl ended with an error.
 struct TransferFacts {
-  int curlCode = 0;          // CURLcode
-  long osErrno = 0;          // CURLINFO_OS_ERRNO
-  std::string curlMessage;   // libcurl's error buffer
-  std::string host;          // host of the request URL, without brackets
-  std::string scheme;        // scheme of the request URL
-  std::string remoteAddress;  // "ip:port" of the last connection attempt, "[ip]:port" for IPv6
-  std::string localAddress;   // "ip:port" of our end, when connected
+  int curlCode = 0;              // CURLcode
+  long osErrno = 0;              // CURLINFO_OS_ERRNO
+  std::string curlMessage;       // libcurl's error buffer
+  std::string host;              // host of the request URL, without brackets
+  std::string scheme;            // scheme of the request URL
+  std::string remoteAddress;     // "ip:port" of the last connection attempt, "[ip]:port" for IPv6
+  std::string localAddress;      // "ip:port" of our end, when connected
   bool replyStarted = false;     // some of the reply (its status line, or any first bytes) has arrived
   bool headersComplete = false;  // the empty line after the reply headers has been read
   const TlsFacts* tls = nullptr;

@@ -7,8 +7,8 @@
 
 #include "rates/detail/request_url.h"
 #include "rates/detail/result.h"
-#include "rates/detail/wire_headers.h"
 #include "rates/detail/trust_store.h"
+#include "rates/detail/wire_headers.h"
 
 namespace rates::detail {
 

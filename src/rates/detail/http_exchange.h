@@ -15,7 +15,7 @@ typedef void CURL;
 namespace rates::detail {
 
 struct ExchangeRequest {
-  bool post = true;        // POST without a body, or GET
+  bool post = true;         // POST without a body, or GET
   std::string shownMethod;  // the method a failure names: the first request's, kept across redirects
   RequestUrl url;
   std::vector<std::string> headerLines;  // every header line, in wire order, without line ends

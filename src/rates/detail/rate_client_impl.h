@@ -1,7 +1,7 @@
 #pragma once
 // The client code's private way to what RateClient holds.
-#include "rates/rates.h"
 #include "rates/detail/trust_store.h"
+#include "rates/rates.h"
 
 namespace rates {
 

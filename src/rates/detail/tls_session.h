@@ -10,8 +10,8 @@ namespace rates::detail {
 // Raw observations of the handshake, turned into words only by the failure texts.
 struct TlsFacts {
   struct VerifyFault {
-    int error = 0;  // X509_V_ERR_*
-    int depth = 0;  // 0: the server's own certificate
+    int error = 0;            // X509_V_ERR_*
+    int depth = 0;            // 0: the server's own certificate
     std::string subjectName;  // common name of the certificate at that depth
     std::string notBefore;    // its validity, RFC 3339 in UTC
     std::string notAfter;
@@ -23,8 +23,8 @@ struct TlsFacts {
   std::vector<std::string> leafIpAddresses;
   bool leafHasAltNames = false;
   std::string leafCommonName;
-  int receivedAlert = -1;           // description number of an alert the server sent; -1 when none
-  bool plainHttpAnswer = false;     // the server's first record began with "HTTP/"
+  int receivedAlert = -1;        // description number of an alert the server sent; -1 when none
+  bool plainHttpAnswer = false;  // the server's first record began with "HTTP/"
   bool firstRecordSeen = false;
   unsigned long handshakeError = 0;  // the OpenSSL error that ended the handshake; 0 when none
 };

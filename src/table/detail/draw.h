@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "table/detail/prepared_table.h"
 #include "lineout/lineout.h"
+#include "table/detail/prepared_table.h"
 #include "table/style.h"
 
 namespace table::detail {
@@ -22,8 +22,8 @@ void DrawRuleLine(RuleKind kind, std::span<const std::size_t> widths, const Tabl
                   lineout::LineOutput& output);
 
 // One text line: each text placed in its column, between the frame and column glyphs, ending in "\n".
-void DrawTextLine(std::span<const std::string_view> texts, std::span<const std::size_t> widths,
-                  const SectionLook& look, const TableStyle& style, lineout::LineOutput& output);
+void DrawTextLine(std::span<const std::string_view> texts, std::span<const std::size_t> widths, const SectionLook& look,
+                  const TableStyle& style, lineout::LineOutput& output);
 
 // Appends `text` placed in a cell exactly `width` terminal columns wide (nothing when width is 0):
 // padding, alignment fill, then a final fit that cuts or pads the result to the width.

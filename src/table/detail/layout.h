@@ -31,8 +31,7 @@ class RowGrid {
 
   // Trims each cell, replaces its tabs, applies title formatting when the section asks for it and
   // splits it at line feeds. Views into `cells` stay in the grid, so they must outlive its use.
-  void Prepare(std::span<const std::string_view> cells, const TableSwitches& switches,
-               const SectionSettings& section);
+  void Prepare(std::span<const std::string_view> cells, const TableSwitches& switches, const SectionSettings& section);
   // Only splits texts prepared before (the header's titles).
   void Split(std::span<const std::string> texts);
 
