@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -316,9 +317,17 @@ Outcome RunAgainst(const testsupport::ServerIdentity& identity, Responder respon
 }
 
 // Our own environment with `extra` variables added.
+// This process's environment with `extra` ("NAME=value" each) set, replacing a variable of the same
+// name: a child reads the first of two, which would be the inherited one.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) {
+  const auto nameOf = [](const std::string& variable) { return variable.substr(0, variable.find('=')); };
   std::vector<std::string> environment;
-  for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string inherited = *variable;
+    const bool replaced = std::any_of(extra.begin(), extra.end(),
+                                      [&](const std::string& set) { return nameOf(set) == nameOf(inherited); });
+    if (!replaced) environment.push_back(inherited);
+  }
   environment.insert(environment.end(), extra.begin(), extra.end());
   return environment;
 }
@@ -407,7 +416,12 @@ TEST(HostileServer, ChainOfFiftyIntermediatesIsVerified) {
 TEST(HostileServer, HangingNameLookupEndsWithTheTimeout) {
   testsupport::ProcessOptions options;
   // The preload comes before the sanitizer runtime in sanitizer builds; that is fine for a test.
-  options.environment = EnvironmentWith({"LD_PRELOAD=" SLOW_LOOKUP_LIBRARY, "ASAN_OPTIONS=verify_asan_link_order=0"});
+  // Under AddressSanitizer the preloaded fixture comes before the sanitizer's runtime, which it then
+  // has to accept; the options the suite runs with are kept.
+  const char* asanOptions = std::getenv("ASAN_OPTIONS");
+  const std::string asan = std::string("ASAN_OPTIONS=") +
+                           (asanOptions != nullptr ? std::string(asanOptions) + ":" : "") + "verify_asan_link_order=0";
+  options.environment = EnvironmentWith({"LD_PRELOAD=" SLOW_LOOKUP_LIBRARY, asan});
   const Outcome run = RunProgramAgainst(E2E_NAMED_PROGRAM, IdentityFromFiles("server"),
                                         testsupport::InOrder({testsupport::JsonReply("{}")}), options);
   Report("HangingNameLookup", run);
