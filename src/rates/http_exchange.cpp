@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
-#include <openssl/crypto.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 
@@ -15,6 +14,7 @@
 #include "rates/detail/failure_text.h"
 #include "rates/detail/reply_body.h"
 #include "rates/detail/reply_head.h"
+#include "rates/detail/tls_libraries.h"
 #include "text/ascii.h"
 
 namespace rates::detail {
@@ -124,21 +124,16 @@ bool RequestWasSent(CURL* curl) {
   return curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK && pretransfer > 0;
 }
 
-// The TLS settings are the client's own and nothing else: OpenSSL is told never to read a
-// configuration file (OPENSSL_CONF or the system's), and libcurl never learns of a key log file
-// (SSLKEYLOGFILE, which it reads once, at its global set-up, and then writes every session's secrets
-// to). Both must happen before anything else touches either library, so this runs before main.
-// A one-shot process need not tear OpenSSL down at exit either: the kernel takes its memory back.
-void KeepTheEnvironmentOutOfTls() {
-  // The configuration is libcrypto's, read once: the first call decides.
-  OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT, nullptr);
-  unsetenv("SSLKEYLOGFILE");
-}
-[[maybe_unused]] const bool kEnvironmentKeptOutOfTls = (KeepTheEnvironmentOutOfTls(), true);
-
+// libcurl reads SSLKEYLOGFILE once, at its global set-up, and would then write every session's
+// secrets to that file; it never learns of it. OpenSSL is set up first, so libcurl's own
+// initialisation cannot make it load a configuration.
 void InitLibcurlOnce() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    InitOpenSslOnce();
+    unsetenv("SSLKEYLOGFILE");
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+  });
 }
 
 struct SlistFree {

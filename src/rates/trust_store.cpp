@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "rates/detail/certificate_subject.h"
+#include "rates/detail/tls_libraries.h"
 
 namespace rates::detail {
 
@@ -139,6 +140,7 @@ std::vector<std::string> CertificateBlocks(std::string_view pem) {
 }  // namespace
 
 std::vector<IndexedCertificate> IndexPemBundle(std::string_view pem) {
+  InitOpenSslOnce();  // this can be the client's first OpenSSL call
   std::vector<IndexedCertificate> out;
   for (std::string& der : CertificateBlocks(pem)) {
     const auto subject = CertificateSubject(der);

@@ -1,0 +1,14 @@
+#include "rates/detail/tls_libraries.h"
+
+#include <openssl/crypto.h>
+
+#include <mutex>
+
+namespace rates::detail {
+
+void InitOpenSslOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT, nullptr); });
+}
+
+}  // namespace rates::detail
