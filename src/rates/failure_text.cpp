@@ -23,10 +23,7 @@ constexpr char kDeadline[] = "context deadline exceeded";
 // Text that a peer chose before anything about it was trusted: controls and other characters that
 // would not show plainly are written as escapes (as inside a quoted text), so that it can neither
 // start a second line nor steer a terminal.
-std::string PeerText(std::string_view text) {
-  const std::string quoted = text::QuoteText(text);
-  return quoted.substr(1, quoted.size() - 2);
-}
+std::string PeerText(std::string_view text) { return text::EscapeText(text); }
 
 std::string LowerFirst(std::string text) {
   if (!text.empty()) text[0] = text::AsciiLower(text[0]);

@@ -17,8 +17,10 @@ void AppendHex(std::string& out, const char* prefix, std::uint32_t value, int di
 
 }  // namespace
 
-std::string QuoteText(std::string_view text) {
-  std::string out = "\"";
+std::string QuoteText(std::string_view text) { return '"' + EscapeText(text) + '"'; }
+
+std::string EscapeText(std::string_view text) {
+  std::string out;
   for (std::size_t i = 0; i < text.size();) {
     const Decoded d = DecodeAt(text, i);
     if (!d.Valid()) {
@@ -67,7 +69,6 @@ std::string QuoteText(std::string_view text) {
     }
     i += d.length;
   }
-  out += '"';
   return out;
 }
 

@@ -10,4 +10,7 @@ namespace text {
 // numbers, punctuation and symbols of Unicode 15.1, and the ASCII space) stay as they are.
 std::string QuoteText(std::string_view text);
 
+// The same escapes without the surrounding quotes: for text set inside a message of its own.
+std::string EscapeText(std::string_view text);
+
 }  // namespace text

@@ -29,7 +29,11 @@ TEST(QuoteTextTest, EscapesWhatWouldNotShowPlainly) {
       {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},     // a real U+FFFD is printable
       {"😀", "\"😀\""},
   };
-  for (const auto& c : cases) EXPECT_EQ(QuoteText(c.in), c.quoted) << "input: " << c.in;
+  for (const auto& c : cases) {
+    EXPECT_EQ(QuoteText(c.in), c.quoted) << "input: " << c.in;
+    // The escapes alone are the quoted form's inside.
+    EXPECT_EQ(EscapeText(c.in), c.quoted.substr(1, c.quoted.size() - 2)) << "input: " << c.in;
+  }
 }
 
 }  // namespace
