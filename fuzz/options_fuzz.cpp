@@ -171,8 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Require(!parsed.authorFlag, "an option error leaves the author flag on", parsed.errorMessage);
       CheckError(parsed.errorMessage, args);
       break;
-    default:
-      Require(false, "the outcome is none of run, help and error", input);
+    default: Require(false, "the outcome is none of run, help and error", input);
   }
 
   // The quoting on its own, for every argument and for the whole input.

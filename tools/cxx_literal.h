@@ -14,15 +14,9 @@ inline void AppendLiteralBody(std::string& out, std::string_view bytes, bool bre
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '?':
-        out += "\\?";
-        break;  // never part of a trigraph-like sequence
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '?': out += "\\?"; break;  // never part of a trigraph-like sequence
       default:
         if (c >= 0x20 && c < 0x7f) {
           out += static_cast<char>(c);

@@ -40,15 +40,12 @@ int RunProgram(int argc, char** argv, const ProgramSettings& settings) {
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   const ParsedOptions options = ParseOptions(args);
   switch (options.outcome) {
-    case ParsedOptions::Outcome::kHelp:
-      WriteHelp(err, invocationName);
-      return 0;
+    case ParsedOptions::Outcome::kHelp: WriteHelp(err, invocationName); return 0;
     case ParsedOptions::Outcome::kError:
       err.WriteLine(options.errorMessage + "\n");
       WriteHelp(err, invocationName);
       return 2;
-    case ParsedOptions::Outcome::kRun:
-      break;
+    case ParsedOptions::Outcome::kRun: break;
   }
 
   // The trust store is set up on both paths, the author screen's too.

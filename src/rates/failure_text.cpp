@@ -34,76 +34,41 @@ std::string ErrnoText(long error) { return LowerFirst(std::strerror(static_cast<
 
 std::string AlertName(int description) {
   switch (description) {
-    case 0:
-      return "close notify";
-    case 10:
-      return "unexpected message";
-    case 20:
-      return "bad record MAC";
-    case 21:
-      return "decryption failed";
-    case 22:
-      return "record overflow";
-    case 30:
-      return "decompression failure";
-    case 40:
-      return "handshake failure";
-    case 41:
-      return "no certificate";
-    case 42:
-      return "bad certificate";
-    case 43:
-      return "unsupported certificate";
-    case 44:
-      return "revoked certificate";
-    case 45:
-      return "expired certificate";
-    case 46:
-      return "unknown certificate";
-    case 47:
-      return "illegal parameter";
-    case 48:
-      return "unknown certificate authority";
-    case 49:
-      return "access denied";
-    case 50:
-      return "error decoding message";
-    case 51:
-      return "error decrypting message";
-    case 60:
-      return "export restriction";
-    case 70:
-      return "protocol version not supported";
-    case 71:
-      return "insufficient security level";
-    case 80:
-      return "internal error";
-    case 86:
-      return "inappropriate fallback";
-    case 90:
-      return "user canceled";
-    case 100:
-      return "no renegotiation";
-    case 109:
-      return "missing extension";
-    case 110:
-      return "unsupported extension";
-    case 111:
-      return "certificate unobtainable";
-    case 112:
-      return "unrecognized name";
-    case 113:
-      return "bad certificate status response";
-    case 114:
-      return "bad certificate hash value";
-    case 115:
-      return "unknown PSK identity";
-    case 116:
-      return "certificate required";
-    case 120:
-      return "no application protocol";
-    default:
-      return "alert(" + std::to_string(description) + ")";
+    case 0: return "close notify";
+    case 10: return "unexpected message";
+    case 20: return "bad record MAC";
+    case 21: return "decryption failed";
+    case 22: return "record overflow";
+    case 30: return "decompression failure";
+    case 40: return "handshake failure";
+    case 41: return "no certificate";
+    case 42: return "bad certificate";
+    case 43: return "unsupported certificate";
+    case 44: return "revoked certificate";
+    case 45: return "expired certificate";
+    case 46: return "unknown certificate";
+    case 47: return "illegal parameter";
+    case 48: return "unknown certificate authority";
+    case 49: return "access denied";
+    case 50: return "error decoding message";
+    case 51: return "error decrypting message";
+    case 60: return "export restriction";
+    case 70: return "protocol version not supported";
+    case 71: return "insufficient security level";
+    case 80: return "internal error";
+    case 86: return "inappropriate fallback";
+    case 90: return "user canceled";
+    case 100: return "no renegotiation";
+    case 109: return "missing extension";
+    case 110: return "unsupported extension";
+    case 111: return "certificate unobtainable";
+    case 112: return "unrecognized name";
+    case 113: return "bad certificate status response";
+    case 114: return "bad certificate hash value";
+    case 115: return "unknown PSK identity";
+    case 116: return "certificate required";
+    case 120: return "no application protocol";
+    default: return "alert(" + std::to_string(description) + ")";
   }
 }
 
@@ -119,10 +84,8 @@ bool IsAuthorityFault(int error) {
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
     case X509_V_ERR_CERT_UNTRUSTED:
-    case X509_V_ERR_CERT_SIGNATURE_FAILURE:
-      return true;
-    default:
-      return false;
+    case X509_V_ERR_CERT_SIGNATURE_FAILURE: return true;
+    default: return false;
   }
 }
 
@@ -246,8 +209,7 @@ std::string FailureCause(const TransferFacts& facts) {
     case CURLE_OPERATION_TIMEDOUT:
       return facts.headersComplete ? std::string(kDeadline) + " (client time-out or cancellation while reading body)"
                                    : HeadersTimeoutCause();
-    case CURLE_COULDNT_RESOLVE_HOST:
-      return "dial tcp: lookup " + facts.host + ": no such host";
+    case CURLE_COULDNT_RESOLVE_HOST: return "dial tcp: lookup " + facts.host + ": no such host";
     case CURLE_COULDNT_CONNECT:
       if (facts.osErrno != 0) return "dial tcp " + facts.remoteAddress + ": connect: " + ErrnoText(facts.osErrno);
       return "dial tcp " + facts.remoteAddress + ": " + facts.curlMessage;
@@ -263,12 +225,9 @@ std::string FailureCause(const TransferFacts& facts) {
         return facts.headersComplete ? "malformed HTTP trailer line" : "malformed HTTP header line";
       if (facts.curlCode == CURLE_WEIRD_SERVER_REPLY) return "malformed HTTP status line";
       break;
-    case CURLE_GOT_NOTHING:
-      return EofCause(facts.replyStarted);
-    case CURLE_PARTIAL_FILE:
-      return EofCause(true);
-    case CURLE_OUT_OF_MEMORY:
-      return OutOfMemoryCause();
+    case CURLE_GOT_NOTHING: return EofCause(facts.replyStarted);
+    case CURLE_PARTIAL_FILE: return EofCause(true);
+    case CURLE_OUT_OF_MEMORY: return OutOfMemoryCause();
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
@@ -285,8 +244,7 @@ std::string FailureCause(const TransferFacts& facts) {
         return EofCause(facts.replyStarted);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   // What no case above explains: the code's own words unless they speak of the library itself, then
   // its message, which may quote the peer.
@@ -375,16 +333,11 @@ std::string DecompressedBodyTooLargeText(std::size_t limit) { return BodyTooLarg
 
 std::string GzipFaultText(GzipFault fault, std::uint64_t offset) {
   switch (fault) {
-    case GzipFault::kInvalidHeader:
-      return "gzip: invalid header";
-    case GzipFault::kInvalidChecksum:
-      return "gzip: invalid checksum";
-    case GzipFault::kCorruptInput:
-      return "flate: corrupt input before offset " + std::to_string(offset);
-    case GzipFault::kTruncated:
-      return EofCause(true);
-    case GzipFault::kOutOfMemory:
-      return "gzip: out of memory";
+    case GzipFault::kInvalidHeader: return "gzip: invalid header";
+    case GzipFault::kInvalidChecksum: return "gzip: invalid checksum";
+    case GzipFault::kCorruptInput: return "flate: corrupt input before offset " + std::to_string(offset);
+    case GzipFault::kTruncated: return EofCause(true);
+    case GzipFault::kOutOfMemory: return "gzip: out of memory";
   }
   return "gzip: unknown fault";
 }

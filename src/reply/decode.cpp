@@ -21,18 +21,12 @@ using detail::JsonKind;
 
 std::string_view KindName(JsonKind kind) {
   switch (kind) {
-    case JsonKind::kString:
-      return "string";
-    case JsonKind::kNumber:
-      return "number";
-    case JsonKind::kBool:
-      return "bool";
-    case JsonKind::kNull:
-      return "null";
-    case JsonKind::kArray:
-      return "array";
-    case JsonKind::kObject:
-      return "object";
+    case JsonKind::kString: return "string";
+    case JsonKind::kNumber: return "number";
+    case JsonKind::kBool: return "bool";
+    case JsonKind::kNull: return "null";
+    case JsonKind::kArray: return "array";
+    case JsonKind::kObject: return "object";
   }
   return "value";
 }

@@ -16,19 +16,13 @@ JsonCursor::JsonCursor(std::string_view validatedBody)
 
 JsonKind JsonCursor::Kind() const {
   switch (*p_) {
-    case '"':
-      return JsonKind::kString;
-    case '{':
-      return JsonKind::kObject;
-    case '[':
-      return JsonKind::kArray;
+    case '"': return JsonKind::kString;
+    case '{': return JsonKind::kObject;
+    case '[': return JsonKind::kArray;
     case 't':
-    case 'f':
-      return JsonKind::kBool;
-    case 'n':
-      return JsonKind::kNull;
-    default:
-      return JsonKind::kNumber;
+    case 'f': return JsonKind::kBool;
+    case 'n': return JsonKind::kNull;
+    default: return JsonKind::kNumber;
   }
 }
 

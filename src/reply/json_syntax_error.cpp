@@ -16,33 +16,15 @@ bool IsPrintableLatin1(unsigned char byte) { return byte > 0xA0 && byte != 0xAD;
 std::string QuotedByte(unsigned char byte) {
   std::string shown = "'";
   switch (byte) {
-    case '\'':
-      shown += "\\'";
-      break;
-    case '\\':
-      shown += "\\\\";
-      break;
-    case '\a':
-      shown += "\\a";
-      break;
-    case '\b':
-      shown += "\\b";
-      break;
-    case '\f':
-      shown += "\\f";
-      break;
-    case '\n':
-      shown += "\\n";
-      break;
-    case '\r':
-      shown += "\\r";
-      break;
-    case '\t':
-      shown += "\\t";
-      break;
-    case '\v':
-      shown += "\\v";
-      break;
+    case '\'': shown += "\\'"; break;
+    case '\\': shown += "\\\\"; break;
+    case '\a': shown += "\\a"; break;
+    case '\b': shown += "\\b"; break;
+    case '\f': shown += "\\f"; break;
+    case '\n': shown += "\\n"; break;
+    case '\r': shown += "\\r"; break;
+    case '\t': shown += "\\t"; break;
+    case '\v': shown += "\\v"; break;
     default:
       if (byte < 0x20 || byte == 0x7F) {
         shown += "\\x";

@@ -33,26 +33,13 @@ bool IsLowSurrogate(std::int32_t unit) { return unit >= 0xDC00 && unit < 0xE000;
 // Decodes the escape at p (a backslash) and returns the number of bytes it took.
 std::size_t AppendEscape(const unsigned char* p, const unsigned char* end, std::string& out) {
   switch (p[1]) {
-    case 'b':
-      out += '\b';
-      return 2;
-    case 'f':
-      out += '\f';
-      return 2;
-    case 'n':
-      out += '\n';
-      return 2;
-    case 'r':
-      out += '\r';
-      return 2;
-    case 't':
-      out += '\t';
-      return 2;
-    case 'u':
-      break;
-    default:
-      out += static_cast<char>(p[1]);
-      return 2;  // " \ /
+    case 'b': out += '\b'; return 2;
+    case 'f': out += '\f'; return 2;
+    case 'n': out += '\n'; return 2;
+    case 'r': out += '\r'; return 2;
+    case 't': out += '\t'; return 2;
+    case 'u': break;
+    default: out += static_cast<char>(p[1]); return 2;  // " \ /
   }
   const std::int32_t unit = EscapedCodeUnit(p, end);
   if (!IsHighSurrogate(unit) && !IsLowSurrogate(unit)) {

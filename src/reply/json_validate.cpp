@@ -165,9 +165,7 @@ class Validator {
         case 'f':
         case 'n':
         case 'r':
-        case 't':
-          ++p_;
-          break;
+        case 't': ++p_; break;
         case 'u':
           ++p_;
           for (int i = 0; i < 4; ++i, ++p_) {
@@ -175,8 +173,7 @@ class Validator {
             if (!Is(*p_, kHex)) return Fail(*p_, "in \\u hexadecimal character escape");
           }
           break;
-        default:
-          return Fail(*p_, "in string escape code");
+        default: return Fail(*p_, "in string escape code");
       }
     }
   }

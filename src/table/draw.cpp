@@ -55,17 +55,10 @@ std::string FitWithin(std::string_view text, long long width) {
 void CloseOpenEnd(std::string& out, std::size_t start) {
   for (;;) {
     switch (textwidth::OpenEndOf(std::string_view(out).substr(start))) {
-      case textwidth::OpenEnd::kNone:
-        return;
-      case textwidth::OpenEnd::kCommand:
-        out += "\x1b\\";
-        break;
-      case textwidth::OpenEnd::kControlSequence:
-        out += "\x1b[0m";
-        break;
-      case textwidth::OpenEnd::kUtf8Sequence:
-        out += "\u200B";
-        break;
+      case textwidth::OpenEnd::kNone: return;
+      case textwidth::OpenEnd::kCommand: out += "\x1b\\"; break;
+      case textwidth::OpenEnd::kControlSequence: out += "\x1b[0m"; break;
+      case textwidth::OpenEnd::kUtf8Sequence: out += "\u200B"; break;
     }
   }
 }
@@ -78,13 +71,10 @@ struct RuleGlyphs {
 
 RuleGlyphs GlyphsOf(RuleKind kind, const GlyphSet& glyphs) {
   switch (kind) {
-    case RuleKind::kTop:
-      return {glyphs.topLeft, glyphs.topJunction, glyphs.topRight};
-    case RuleKind::kBottom:
-      return {glyphs.bottomLeft, glyphs.bottomJunction, glyphs.bottomRight};
+    case RuleKind::kTop: return {glyphs.topLeft, glyphs.topJunction, glyphs.topRight};
+    case RuleKind::kBottom: return {glyphs.bottomLeft, glyphs.bottomJunction, glyphs.bottomRight};
     case RuleKind::kHeader:
-    case RuleKind::kBetweenRows:
-      break;
+    case RuleKind::kBetweenRows: break;
   }
   return {glyphs.leftTee, glyphs.cross, glyphs.rightTee};
 }

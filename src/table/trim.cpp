@@ -13,12 +13,9 @@ enum class TrimKind { kAllWhiteSpace, kWhiteSpaceButTabs, kTabsOnly };
 
 bool Strips(TrimKind kind, char32_t cp) {
   switch (kind) {
-    case TrimKind::kAllWhiteSpace:
-      return text::IsWhiteSpace(cp);
-    case TrimKind::kWhiteSpaceButTabs:
-      return cp != U'\t' && text::IsWhiteSpace(cp);
-    case TrimKind::kTabsOnly:
-      return cp == U'\t';
+    case TrimKind::kAllWhiteSpace: return text::IsWhiteSpace(cp);
+    case TrimKind::kWhiteSpaceButTabs: return cp != U'\t' && text::IsWhiteSpace(cp);
+    case TrimKind::kTabsOnly: return cp == U'\t';
   }
   return false;
 }

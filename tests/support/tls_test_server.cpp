@@ -278,9 +278,7 @@ void TlsTestServer::Serve(std::size_t index, int fd) {
   };
 
   switch (reply.mode) {
-    case Reply::Mode::CloseAtOnce:
-      finish(nullptr, false);
-      return;
+    case Reply::Mode::CloseAtOnce: finish(nullptr, false); return;
     case Reply::Mode::Stall: {
       char sink[4096];
       for (;;) {
@@ -307,8 +305,7 @@ void TlsTestServer::Serve(std::size_t index, int fd) {
       return;
     }
     case Reply::Mode::Http:
-    case Reply::Mode::Alert:
-      break;
+    case Reply::Mode::Alert: break;
   }
 
   SSL* ssl = SSL_new(Ctx(sslContext_));

@@ -14,12 +14,9 @@ namespace textwidth::detail {
 inline std::size_t CodePointColumns(char32_t cp, bool wideAmbiguous, bool narrowBoxDrawing) {
   if (cp == U'\t') return static_cast<std::size_t>(TabSpan());
   switch (ClassOfCodePoint(cp)) {
-    case WidthClass::kZero:
-      return 0;
-    case WidthClass::kOne:
-      return 1;
-    case WidthClass::kWide:
-      return 2;
+    case WidthClass::kZero: return 0;
+    case WidthClass::kOne: return 1;
+    case WidthClass::kWide: return 2;
     case WidthClass::kAmbiguous:
       if (narrowBoxDrawing && cp >= 0x2500 && cp <= 0x257F) return 1;
       return wideAmbiguous ? 2 : 1;
