@@ -2,12 +2,12 @@
 // the root certificate bundle is compiled into the program without being read at run time.
 //
 // usage: embed_bytes INPUT OUTPUT NAMESPACE NAME
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <string>
 
 #include "cxx_literal.h"
+#include "generator_files.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) {
@@ -15,12 +15,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string input = argv[1], output = argv[2], ns = argv[3], name = argv[4];
-  std::ifstream in(input, std::ios::binary);
-  if (!in) {
+  const std::optional<std::string> read = tools::ReadWholeFile(input);
+  if (!read) {
     std::cerr << "embed_bytes: cannot read " << input << "\n";
     return 1;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string& bytes = *read;
 
   std::string out;
   out.reserve(bytes.size() * 2 + 512);
@@ -33,9 +33,7 @@ int main(int argc, char** argv) {
   out += "\";\n}  // namespace\n\nextern const std::string_view " + name + ";\nconst std::string_view " + name +
          "{kBytes, " + std::to_string(bytes.size()) + "};\n}  // namespace " + ns + "\n";
 
-  std::ofstream file(output, std::ios::binary | std::ios::trunc);
-  file << out;
-  if (!file.flush()) {
+  if (!tools::WriteWholeFile(output, out)) {
     std::cerr << "embed_bytes: cannot write " << output << "\n";
     return 1;
   }

@@ -5,12 +5,12 @@
 //
 // usage: embed_roots INPUT OUTPUT
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <string>
 
 #include "cxx_literal.h"
+#include "generator_files.h"
 #include "rates/detail/trust_store.h"
 
 int main(int argc, char** argv) {
@@ -19,12 +19,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string input = argv[1], output = argv[2];
-  std::ifstream in(input, std::ios::binary);
-  if (!in) {
+  const std::optional<std::string> read = tools::ReadWholeFile(input);
+  if (!read) {
     std::cerr << "embed_roots: cannot read " << input << "\n";
     return 1;
   }
-  const std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string& pem = *read;
   const auto roots = rates::detail::IndexPemBundle(pem);
 
   std::string out;
@@ -51,9 +51,7 @@ int main(int argc, char** argv) {
   out += "const std::span<const Root> trustedRoots{kRoots, " + std::to_string(roots.size()) +
          "};\n\n}  // namespace certs\n";
 
-  std::ofstream file(output, std::ios::binary | std::ios::trunc);
-  file << out;
-  if (!file.flush()) {
+  if (!tools::WriteWholeFile(output, out)) {
     std::cerr << "embed_roots: cannot write " << output << "\n";
     return 1;
   }
