@@ -1,40 +1,48 @@
 # Quick start: `make run` builds and runs the tool; `make test` builds and runs every test.
+# Build output goes to standard error, so `make run > rates.txt` keeps only the program's output.
 BUILD_DIR ?= build
 ARGS ?=
-JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+JOBS ?= $(shell nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+BUILD := $(abspath $(BUILD_DIR))
 
-.PHONY: deps configure build program run test demo install package clean
+.PHONY: deps test-deps configure test-configure program build run test demo install uninstall package clean
 
 deps:
 	@bash scripts/install-deps
 
-configure: deps
-	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+test-deps:
+	@bash scripts/install-deps --tests
 
-# Everything: the program, its test builds, the tests.
-build: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+configure: deps
+	@bash scripts/configure "$(BUILD)" $(CMAKE_FLAGS)
+
+test-configure: test-deps
+	@bash scripts/configure --tests "$(BUILD)" $(CMAKE_FLAGS)
 
 # Only the program: a first run need not compile the test suite.
 program: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target tesqual
+	@cmake --build "$(BUILD)" -j $(JOBS) --target tesqual >&2
 
 run: program
-	./$(BUILD_DIR)/tesqual $(ARGS)
+	@"$(BUILD)/tesqual" $(ARGS)
+
+# Everything: the program, its test builds, the tests.
+build: test-configure
+	@cmake --build "$(BUILD)" -j $(JOBS) >&2
 
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir "$(BUILD)" --output-on-failure --no-tests=error -j $(JOBS)
 
-demo: build
-	BUILD_DIR=$(BUILD_DIR) bash scripts/demo
+demo: test-configure
+	@BUILD_DIR="$(BUILD)" bash scripts/demo
 
 PREFIX ?= /usr/local
 install: program
-	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	cmake --install "$(BUILD)" --prefix $(PREFIX)
 
 package: program
-	cd $(BUILD_DIR) && cpack
+	cd "$(BUILD)" && cpack
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf "$(BUILD)"

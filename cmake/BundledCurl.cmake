@@ -1,28 +1,31 @@
-# CURL::libcurl as a static library built for this program from Debian's source of the machine's libcurl
-# (the same version and Debian patches): HTTP and HTTPS over OpenSSL and zlib, nothing else. Loading
-# Debian's shared libcurl pulls in 26 more libraries (LDAP, SSH, Kerberos, IDN, ...) on every run.
+# tesqual_bundled_curl(<source-dir> <version> <origin>)
 #
-# The library is built at configure time, once per libcurl version and configuration, into a cache
-# outside the build trees (TESQUAL_DEPS_CACHE, by default .cache/ in the source tree), so every build
-# tree of the checkout (release, tests, sanitizers, benchmarks, fuzzing) links the same archive.
-# scripts/install-deps --curl-source fetches the source with apt-get source when it is not there yet.
-set(TESQUAL_DEPS_CACHE "${PROJECT_SOURCE_DIR}/.cache" CACHE PATH
-    "Where the libcurl source and the static libcurl built from it are kept, shared by all build trees")
+# Defines CURL::libcurl as a static library built for this program from <source-dir>: HTTP and HTTPS
+# over OpenSSL and zlib, nothing else. Loading a distribution's shared libcurl pulls in some 26 more
+# libraries (LDAP, SSH, Kerberos, IDN, ...) on every run.
+#
+# The library is built at configure time, once per source, compiler and configuration, into
+# TESQUAL_DEPS_CACHE/libcurl, outside the build trees, so every build tree of the checkout (release,
+# tests, sanitizers, benchmarks, fuzzing) links the same archive. A lock lets parallel configures
+# share one build.
 
-find_package(OpenSSL REQUIRED)
-find_package(ZLIB REQUIRED)
-set(THREADS_PREFER_PTHREAD_FLAG ON)
-find_package(Threads REQUIRED)
-
-# The whole configuration; it is part of the cache key, so a change here builds a new library.
+# The whole configuration. Every switch exists from curl 7.88 on; switches a version does not know
+# (newer ones such as CURL_USE_LIBPSL or the documentation switches) are reported unused by that
+# version's CMake and change nothing.
 set(tesqual_curl_options
   -DCMAKE_BUILD_TYPE=Release
   -DCMAKE_POSITION_INDEPENDENT_CODE=ON
   -DBUILD_SHARED_LIBS=OFF
+  -DBUILD_STATIC_LIBS=ON
   -DBUILD_CURL_EXE=OFF
   -DBUILD_TESTING=OFF
+  -DBUILD_EXAMPLES=OFF
+  -DBUILD_LIBCURL_DOCS=OFF
+  -DBUILD_MISC_DOCS=OFF
+  -DENABLE_CURL_MANUAL=OFF
   -DENABLE_MANUAL=OFF
   -DPICKY_COMPILER=OFF
+  -DCURL_USE_PKGCONFIG=OFF
   -DHTTP_ONLY=ON
   -DCURL_ENABLE_SSL=ON
   -DCURL_USE_OPENSSL=ON
@@ -31,88 +34,101 @@ set(tesqual_curl_options
   -DCURL_CA_BUNDLE=none
   -DCURL_CA_PATH=none
   -DCURL_CA_FALLBACK=OFF
+  -DCURL_CA_SEARCH_SAFE=OFF
   -DENABLE_THREADED_RESOLVER=ON
   -DENABLE_ARES=OFF
   -DUSE_NGHTTP2=OFF
+  -DUSE_NGTCP2=OFF
+  -DUSE_QUICHE=OFF
+  -DUSE_MSH3=OFF
   -DUSE_LIBIDN2=OFF
+  -DUSE_LIBRTMP=OFF
+  -DUSE_HTTPSRR=OFF
+  -DUSE_ECH=OFF
+  -DUSE_SSLS_EXPORT=OFF
   -DCURL_USE_LIBPSL=OFF
   -DCURL_USE_LIBSSH2=OFF
   -DCURL_USE_LIBSSH=OFF
+  -DCURL_USE_LIBUV=OFF
+  -DCURL_USE_GSASL=OFF
   -DCURL_USE_GSSAPI=OFF
   -DCURL_BROTLI=OFF
   -DCURL_ZSTD=OFF
   -DCURL_DISABLE_LDAP=ON
   -DCURL_DISABLE_LDAPS=ON)
 
-execute_process(
-  COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/install-deps" --curl-source
-  WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
-  OUTPUT_VARIABLE tesqual_curl_source
-  OUTPUT_STRIP_TRAILING_WHITESPACE
-  RESULT_VARIABLE fetched)
-if(NOT fetched EQUAL 0 OR NOT EXISTS "${tesqual_curl_source}/CMakeLists.txt")
-  message(FATAL_ERROR "libcurl: Debian's curl source could not be fetched (scripts/install-deps --curl-source)")
-endif()
-get_filename_component(tesqual_curl_version "${tesqual_curl_source}" DIRECTORY)
-get_filename_component(tesqual_curl_version "${tesqual_curl_version}" NAME)
+function(tesqual_bundled_curl source version origin)
+  # The key: the source, the compiler and every flag it is given.
+  set(flags "${TESQUAL_CURL_C_FLAGS}")
+  set(key_text "${origin}\n${CMAKE_C_COMPILER}\n${CMAKE_C_COMPILER_ID} ${CMAKE_C_COMPILER_VERSION}\n"
+               "${CMAKE_C_FLAGS}\n${flags}\n${tesqual_curl_options}")
+  string(SHA256 key "${key_text}")
+  string(SUBSTRING "${key}" 0 12 key)
+  string(REGEX REPLACE "[^A-Za-z0-9.+~-]" "_" version_key "${version}")
+  set(root "${TESQUAL_DEPS_CACHE}/libcurl/${version_key}-${key}")
+  set(prefix "${root}/install")
 
-string(SHA256 options_hash "${tesqual_curl_options}")
-string(SUBSTRING "${options_hash}" 0 12 options_hash)
-string(REGEX REPLACE "[^A-Za-z0-9.+~-]" "_" version_key "${tesqual_curl_version}")
-set(curl_root "${TESQUAL_DEPS_CACHE}/libcurl/${version_key}-${options_hash}")
-set(TESQUAL_CURL_PREFIX "${curl_root}/install")
-set(TESQUAL_CURL_VERSION "${tesqual_curl_version}" CACHE INTERNAL "Debian version of the libcurl source built")
-set(TESQUAL_CURL_ROOT "${curl_root}" CACHE INTERNAL "The libcurl build used: configuration.txt, install/")
+  file(MAKE_DIRECTORY "${TESQUAL_DEPS_CACHE}/libcurl")
+  file(LOCK "${root}.lock" GUARD FUNCTION TIMEOUT 1800)
+  if(NOT EXISTS "${root}/complete")
+    message(STATUS "libcurl: building ${origin} (about a minute, once)")
+    file(REMOVE_RECURSE "${root}")
+    file(MAKE_DIRECTORY "${root}")
+    set(launcher "")
+    find_program(TESQUAL_CCACHE ccache)
+    if(TESQUAL_CCACHE)
+      set(launcher "-DCMAKE_C_COMPILER_LAUNCHER=${TESQUAL_CCACHE}")
+    endif()
+    string(TIMESTAMP started "%s" UTC)
+    execute_process(
+      COMMAND "${CMAKE_COMMAND}" -S "${source}" -B "${root}/build" -G "Unix Makefiles"
+              "-DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}" "-DCMAKE_C_FLAGS=${CMAKE_C_FLAGS} ${flags}"
+              "-DCMAKE_INSTALL_PREFIX=${prefix}" -DCMAKE_INSTALL_LIBDIR=lib ${launcher}
+              ${tesqual_curl_options}
+      OUTPUT_FILE "${root}/configure.log" ERROR_FILE "${root}/configure.log"
+      RESULT_VARIABLE configured)
+    if(NOT configured EQUAL 0)
+      message(FATAL_ERROR "libcurl: configuring ${origin} failed (see ${root}/configure.log); give another "
+                          "source with -DTESQUAL_CURL_SOURCE=<curl release tarball or folder>, or link the "
+                          "system's libcurl with -DTESQUAL_CURL=system")
+    endif()
+    cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+    execute_process(
+      COMMAND "${CMAKE_COMMAND}" --build "${root}/build" --target install -j ${cores}
+      OUTPUT_FILE "${root}/build.log" ERROR_FILE "${root}/build.log"
+      RESULT_VARIABLE built)
+    if(NOT built EQUAL 0)
+      message(FATAL_ERROR "libcurl: building ${origin} failed (see ${root}/build.log); give another source "
+                          "with -DTESQUAL_CURL_SOURCE=<curl release tarball or folder>, or link the system's "
+                          "libcurl with -DTESQUAL_CURL=system")
+    endif()
+    string(TIMESTAMP finished "%s" UTC)
+    math(EXPR seconds "${finished} - ${started}")
+    # Switches this version of curl does not know, for the record.
+    file(STRINGS "${root}/configure.log" unused_lines REGEX "^    [A-Z_0-9]+$")
+    list(TRANSFORM unused_lines STRIP)
+    list(JOIN unused_lines " " unused)
+    file(REMOVE_RECURSE "${root}/build")
+    string(REPLACE ";" "\n" options_text "${tesqual_curl_options}")
+    file(WRITE "${root}/configuration.txt"
+         "${origin}\nbuilt in ${seconds} s by ${CMAKE_C_COMPILER_ID} ${CMAKE_C_COMPILER_VERSION}"
+         " with flags: ${CMAKE_C_FLAGS} ${flags}\nswitches this version does not know: ${unused}\n"
+         "${options_text}\n")
+    file(WRITE "${root}/complete" "${version}\n")
+    message(STATUS "libcurl: built in ${seconds} s")
+  endif()
+  file(LOCK "${root}.lock" RELEASE)
 
-# Several build trees may be configured at once: one builds, the others wait and then take its result.
-file(MAKE_DIRECTORY "${TESQUAL_DEPS_CACHE}/libcurl")
-file(LOCK "${curl_root}.lock" GUARD PROCESS TIMEOUT 1800)
-if(NOT EXISTS "${curl_root}/complete")
-  message(STATUS "libcurl: building ${tesqual_curl_version} into ${curl_root}")
-  file(REMOVE_RECURSE "${curl_root}")
-  file(MAKE_DIRECTORY "${curl_root}")
-  set(launcher "")
-  find_program(TESQUAL_CCACHE ccache)
-  if(TESQUAL_CCACHE)
-    set(launcher "-DCMAKE_C_COMPILER_LAUNCHER=${TESQUAL_CCACHE}")
+  set(archive "${prefix}/lib/libcurl.a")
+  if(NOT EXISTS "${archive}")
+    message(FATAL_ERROR "libcurl: ${archive} is missing; remove ${root} to build it again")
   endif()
-  string(TIMESTAMP started "%s" UTC)
-  execute_process(
-    COMMAND "${CMAKE_COMMAND}" -S "${tesqual_curl_source}" -B "${curl_root}/build" -G "Unix Makefiles"
-            "-DCMAKE_INSTALL_PREFIX=${TESQUAL_CURL_PREFIX}" -DCMAKE_INSTALL_LIBDIR=lib ${launcher}
-            ${tesqual_curl_options}
-    OUTPUT_FILE "${curl_root}/configure.log" ERROR_FILE "${curl_root}/configure.log"
-    RESULT_VARIABLE configured)
-  if(NOT configured EQUAL 0)
-    message(FATAL_ERROR "libcurl: configuring failed; see ${curl_root}/configure.log")
-  endif()
-  cmake_host_system_information(RESULT cores QUERY NUMBER_OF_PHYSICAL_CORES)
-  execute_process(
-    COMMAND "${CMAKE_COMMAND}" --build "${curl_root}/build" --target install -j ${cores}
-    OUTPUT_FILE "${curl_root}/build.log" ERROR_FILE "${curl_root}/build.log"
-    RESULT_VARIABLE built)
-  if(NOT built EQUAL 0)
-    message(FATAL_ERROR "libcurl: building failed; see ${curl_root}/build.log")
-  endif()
-  string(TIMESTAMP finished "%s" UTC)
-  math(EXPR seconds "${finished} - ${started}")
-  file(REMOVE_RECURSE "${curl_root}/build")
-  string(REPLACE ";" "\n" options_text "${tesqual_curl_options}")
-  file(WRITE "${curl_root}/configuration.txt"
-       "Debian source package curl ${tesqual_curl_version}\nbuilt in ${seconds} s\n${options_text}\n")
-  file(WRITE "${curl_root}/complete" "${tesqual_curl_version}\n")
-  message(STATUS "libcurl: built in ${seconds} s")
-endif()
-file(LOCK "${curl_root}.lock" RELEASE)
-
-set(archive "${TESQUAL_CURL_PREFIX}/lib/libcurl.a")
-if(NOT EXISTS "${archive}")
-  message(FATAL_ERROR "libcurl: ${archive} is missing; remove ${curl_root} to build it again")
-endif()
-add_library(CURL::libcurl STATIC IMPORTED GLOBAL)
-set_target_properties(CURL::libcurl PROPERTIES
-  IMPORTED_LOCATION "${archive}"
-  INTERFACE_INCLUDE_DIRECTORIES "${TESQUAL_CURL_PREFIX}/include"
-  INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
-  INTERFACE_LINK_LIBRARIES "OpenSSL::SSL;OpenSSL::Crypto;ZLIB::ZLIB;Threads::Threads")
-message(STATUS "libcurl: static ${tesqual_curl_version} from ${TESQUAL_CURL_PREFIX}")
+  add_library(CURL::libcurl STATIC IMPORTED GLOBAL)
+  set_target_properties(CURL::libcurl PROPERTIES
+    IMPORTED_LOCATION "${archive}"
+    INTERFACE_INCLUDE_DIRECTORIES "${prefix}/include"
+    INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
+    INTERFACE_LINK_LIBRARIES "OpenSSL::SSL;OpenSSL::Crypto;ZLIB::ZLIB;Threads::Threads")
+  set(TESQUAL_CURL_ROOT "${root}" CACHE INTERNAL "The libcurl build used: configuration.txt, install/")
+  set(TESQUAL_CURL_VERSION "${version}" CACHE INTERNAL "Version of the curl source built")
+endfunction()
