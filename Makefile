@@ -5,6 +5,8 @@ ARGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 BUILD := $(abspath $(BUILD_DIR))
+# The build tool below is not a sub-make of this one: no "Entering directory" lines.
+QUIET_SUBMAKE := env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS
 
 .PHONY: deps test-deps configure test-configure program build run test demo install uninstall package clean
 
@@ -22,14 +24,14 @@ test-configure: test-deps
 
 # Only the program: a first run need not compile the test suite.
 program: configure
-	@cmake --build "$(BUILD)" -j $(JOBS) --target tesqual >&2
+	@$(QUIET_SUBMAKE) cmake --build "$(BUILD)" -j $(JOBS) --target tesqual >&2
 
 run: program
 	@"$(BUILD)/tesqual" $(ARGS)
 
 # Everything: the program, its test builds, the tests.
 build: test-configure
-	@cmake --build "$(BUILD)" -j $(JOBS) >&2
+	@$(QUIET_SUBMAKE) cmake --build "$(BUILD)" -j $(JOBS) >&2
 
 test: build
 	ctest --test-dir "$(BUILD)" --output-on-failure --no-tests=error -j $(JOBS)

@@ -57,9 +57,17 @@ set(tesqual_curl_options
   -DCURL_DISABLE_LDAP=ON
   -DCURL_DISABLE_LDAPS=ON)
 
+include(CheckCCompilerFlag)
+check_c_compiler_flag(-ffile-prefix-map=/a=b TESQUAL_C_HAS_FILE_PREFIX_MAP)
+
 function(tesqual_bundled_curl source version origin)
-  # The key: the source, the compiler and every flag it is given.
+  # Paths inside the archive name the source as "curl", not where this machine keeps it, so that two
+  # checkouts build the same bytes.
   set(flags "${TESQUAL_CURL_C_FLAGS}")
+  if(TESQUAL_C_HAS_FILE_PREFIX_MAP)
+    string(APPEND flags " -ffile-prefix-map=${source}=curl")
+  endif()
+  # The key: the source, the compiler and every flag it is given.
   set(key_text "${origin}\n${CMAKE_C_COMPILER}\n${CMAKE_C_COMPILER_ID} ${CMAKE_C_COMPILER_VERSION}\n"
                "${CMAKE_C_FLAGS}\n${flags}\n${tesqual_curl_options}")
   string(SHA256 key "${key_text}")

@@ -69,6 +69,11 @@ function(tesqual_curl_source cache given dir_var version_var origin_var error_va
     set(${error_var} "could not lock ${sources}/.lock: ${locked}" PARENT_SCOPE)
     return()
   endif()
+  # Holding the lock, any unfinished folder is what an interrupted fetch left.
+  file(GLOB leftovers LIST_DIRECTORIES true "${sources}/partial.*")
+  if(leftovers)
+    file(REMOVE_RECURSE ${leftovers})
+  endif()
 
   if(NOT given STREQUAL "")
     # A release tarball: unpacked once per content.
@@ -78,9 +83,13 @@ function(tesqual_curl_source cache given dir_var version_var origin_var error_va
     if(NOT IS_DIRECTORY "${final}")
       string(RANDOM LENGTH 8 token)
       set(work "${sources}/partial.${token}")
-      file(REMOVE_RECURSE "${work}")
-      file(ARCHIVE_EXTRACT INPUT "${given}" DESTINATION "${work}/unpacked")
-      tesqual_curl_source_root("${work}/unpacked" root)
+      file(MAKE_DIRECTORY "${work}/unpacked")
+      execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${given}" WORKING_DIRECTORY "${work}/unpacked"
+                      RESULT_VARIABLE unpacked OUTPUT_QUIET ERROR_QUIET)
+      set(root "")
+      if(unpacked EQUAL 0)
+        tesqual_curl_source_root("${work}/unpacked" root)
+      endif()
       if(root STREQUAL "")
         file(REMOVE_RECURSE "${work}")
         set(${error_var} "${given} holds no curl source (no CMakeLists.txt beside include/curl/curl.h)" PARENT_SCOPE)
