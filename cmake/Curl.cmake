@@ -30,6 +30,7 @@ string(CONCAT tesqual_curl_remedy ${tesqual_curl_remedy})
 # The system's libcurl, checked for the OpenSSL back end that the TLS set-up relies on. Sets
 # <found-var>, and <why-var> when it is not usable.
 function(tesqual_system_curl found_var why_var)
+  set(TESQUAL_SYSTEM_CURL "" PARENT_SCOPE)
   set(${found_var} FALSE PARENT_SCOPE)
   find_package(CURL QUIET)
   if(NOT CURL_FOUND OR NOT TARGET CURL::libcurl)
@@ -41,9 +42,10 @@ function(tesqual_system_curl found_var why_var)
           LINK_LIBRARIES CURL::libcurl
           RUN_OUTPUT_VARIABLE backend)
   if(NOT compiled OR NOT ran EQUAL 0)
-    set(${why_var} "the system's libcurl is not built with OpenSSL (TLS back end: ${backend})" PARENT_SCOPE)
+    set(${why_var} "the system's libcurl is not built with OpenSSL (${backend})" PARENT_SCOPE)
     return()
   endif()
+  set(TESQUAL_SYSTEM_CURL "${backend}" PARENT_SCOPE)
   set_target_properties(CURL::libcurl PROPERTIES IMPORTED_GLOBAL TRUE)
   set(${found_var} TRUE PARENT_SCOPE)
 endfunction()
@@ -78,10 +80,10 @@ if(NOT DEFINED TESQUAL_CURL_LINKED)
   set(TESQUAL_CURL_LINKED system)
   if(TESQUAL_CURL STREQUAL "auto")
     message(STATUS "libcurl: no curl source (${tesqual_curl_why}), so the system's shared libcurl "
-                   "${CURL_VERSION_STRING} is linked: about 29 more shared objects and twice the start-up "
+                   "${TESQUAL_SYSTEM_CURL} is linked: about 27 more shared objects and twice the start-up "
                    "time of the static build; -DTESQUAL_CURL_SOURCE=<curl release> builds it in")
   else()
-    message(STATUS "libcurl: the system's shared libcurl ${CURL_VERSION_STRING}")
+    message(STATUS "libcurl: the system's shared libcurl ${TESQUAL_SYSTEM_CURL}")
   endif()
   set(TESQUAL_CURL_ROOT "" CACHE INTERNAL "The libcurl build used: configuration.txt, install/")
 endif()

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# `make`'s configure step repairs a build tree that a failed configure left unfinished, or that was
+# made for another place (a moved checkout or build folder), and leaves a tree in order alone.
+#
+# usage: configure_test.sh SOURCE_DIR DEPS_CACHE CURL_MODE
+set -uo pipefail
+src=${1:?usage: configure_test.sh SOURCE_DIR DEPS_CACHE CURL_MODE}
+deps=${2:?}
+curl_mode=${3:?}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+check() {
+  if [ "$2" = 0 ]; then
+    passed=$((passed + 1))
+    echo "ok   $1"
+  else
+    failed=$((failed + 1))
+    echo "FAIL $1${3:+: $3}"
+  fi
+}
+flags=(-DTESQUAL_DEPS_CACHE="$deps" -DTESQUAL_CURL="$curl_mode" -DTESQUAL_BUILD_TESTS=OFF)
+tree="$work/build"
+
+# A first configure that failed: a cache is left, no build files.
+out=$(bash "$src/scripts/configure" "$tree" -DTESQUAL_CURL=nonsense 2>&1)
+[ $? != 0 ] && [ -f "$tree/CMakeCache.txt" ] && [ ! -f "$tree/Makefile" ]
+check "a failed configure leaves a cache without build files" $? "$out"
+out=$(bash "$src/scripts/configure" "$tree" "${flags[@]}" 2>&1)
+[ $? = 0 ] && [ -f "$tree/Makefile" ]
+check "the next configure finishes it" $? "$(tail -5 <<<"$out")"
+
+# In order: nothing to do, nothing said.
+out=$(bash "$src/scripts/configure" "$tree" 2>&1)
+[ $? = 0 ] && [ -z "$out" ]
+check "a tree in order is left alone" $? "$out"
+
+# Moved: the cache names another build folder.
+mv "$tree" "$work/moved"
+out=$(bash "$src/scripts/configure" "$work/moved" 2>&1)
+[ $? = 0 ] && grep -q "configured for another place" <<<"$out" &&
+  grep -q "^CMAKE_CACHEFILE_DIR:INTERNAL=$(cd "$work/moved" && pwd -P)$" "$work/moved/CMakeCache.txt"
+check "a moved build folder is configured again" $? "$(tail -5 <<<"$out")"
+
+echo "$passed passed, $failed failed"
+[ $failed = 0 ]
