@@ -99,6 +99,19 @@ inline void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+// Whether a message shows plainly: valid UTF-8 without controls, format characters or separators
+// other than the ASCII space, so that text from a peer can neither start a new line nor steer a
+// terminal (no C0 or C1 control, no bidirectional mark, no line or paragraph separator).
+inline bool ShowsPlainly(std::string_view s) {
+  if (!IsValidUtf8(s)) return false;
+  for (const char32_t c : Decode(s)) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || c == 0x1680 || c == 0x180E) return false;
+    if ((c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F)) return false;
+    if (c == 0x3000 || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE007F)) return false;
+  }
+  return true;
+}
+
 // Reads the fuzz input from the front: small numbers first, the rest as text.
 class InputReader {
  public:

@@ -6,8 +6,9 @@
 // table is driven exactly as the rate report drives it (header, ASCII style, body aligned left).
 // Properties: every line ends in one "\n" and holds no other; every line of one table measures the
 // same number of terminal columns; a table with a header has at least its frame and header lines.
-// One exception to equal widths: a cell line that is one bare control byte, placed with padding texts
-// that take no columns, measures one column alone (as its column was sized) but none inside the line.
+// One exception to equal widths, which the drawing rules intend: a cell placed as one control byte
+// measures one column alone (as its column was sized) but none inside the line (LoneControlCells).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -115,41 +116,51 @@ table::TableStyle StyleOf(fuzz::InputReader& input, const textwidth::detail::Mod
   return style;
 }
 
-// Whether some cell line could come out as one bare control byte (not ESC, which placement closes,
-// nor tab or line feed) in a section whose padding texts take no columns.
-bool MayPlaceBareControl(const table::TableSettings& settings, std::string_view input) {
-  const auto bare = [](const table::SectionSettings& section) {
-    const table::Padding& padding = section.padding;
-    const bool given = padding.explicitlySet || !padding.left.empty() || !padding.right.empty() ||
-                       !padding.top.empty() || !padding.bottom.empty();
-    return given && textwidth::TextColumns(padding.left) + textwidth::TextColumns(padding.right) == 0;
-  };
-  if (!bare(settings.header) && !bare(settings.body)) return false;
-  for (const char c : input) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != 0x1B && byte != 0x1E && byte != 0x1F) || byte == 0x7F) {
-      return true;
+// A byte that measures one column as a text of its own but none inside a longer text.
+bool IsLoneControl(unsigned char byte) { return (byte < 0x20 && byte != '\t') || byte == 0x7F; }
+
+// Cells of a text line that came out as one control byte and fill spaces. Placement makes a cell
+// exactly as wide as its column, measuring what it placed alone: a cell whose text was cut to (or
+// was) one control byte counts that byte as one column, while the whole line counts it as none. So
+// such a line may fall one column short per such cell, and only then. With column rules the cell is
+// found exactly: after a rule glyph (or at the line start), then spaces up to the next glyph or the
+// end; without them the cells are not delimited and every control byte is allowed for.
+std::size_t LoneControlCells(std::string_view line, std::string_view vertical, bool columnRules) {
+  std::size_t cells = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (!IsLoneControl(static_cast<unsigned char>(line[i]))) continue;
+    if (columnRules) {
+      const bool startsCell = i == 0 || line.substr(0, i).ends_with(vertical);
+      const std::string_view after = line.substr(i + 1, line.find(vertical, i + 1) - (i + 1));
+      if (!startsCell || after.find_first_not_of(' ') != std::string_view::npos) continue;
     }
+    ++cells;
   }
-  return false;
+  return cells;
 }
 
-void CheckLines(const std::vector<std::string>& lines, std::string_view input, bool equalWidths = true) {
-  if (lines.empty()) return;
-  const auto columns = [](const std::string& line) {
-    return textwidth::TextColumns(std::string_view(line).substr(0, line.size() - 1));
-  };
-  std::size_t width = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
+struct Drawing {
+  std::string_view vertical = "|";
+  bool columnRules = true;
+};
+
+// Every line ends in one line feed and holds no other; all lines measure as wide as the widest, but
+// for one column per lone control cell.
+void CheckLines(const std::vector<std::string>& lines, std::string_view input, const Drawing& drawing) {
+  std::vector<std::size_t> widths;
+  for (const std::string& line : lines) {
     Require(!line.empty() && line.back() == '\n', "a line does not end in a line feed", line);
     Require(line.find('\n') == line.size() - 1, "a line holds a line feed before its end", line);
-    if (i == 0) width = columns(line);
-    if (equalWidths && columns(line) != width) {
-      std::string all;
-      for (const std::string& each : lines) all += std::to_string(columns(each)) + ": " + each;
-      Require(false, "lines of one table measure different widths", all + "input: " + std::string(input));
-    }
+    widths.push_back(textwidth::TextColumns(std::string_view(line).substr(0, line.size() - 1)));
+  }
+  if (lines.empty()) return;
+  const std::size_t width = *std::max_element(widths.begin(), widths.end());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view text = std::string_view(lines[i]).substr(0, lines[i].size() - 1);
+    if (width - widths[i] <= LoneControlCells(text, drawing.vertical, drawing.columnRules)) continue;
+    std::string all;
+    for (std::size_t k = 0; k < lines.size(); ++k) all += std::to_string(widths[k]) + ": " + lines[k];
+    Require(false, "lines of one table measure different widths", all + "input: " + std::string(input));
   }
 }
 
@@ -173,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t r = reportTitles ? 0 : 1; r < rows.size(); ++r) grid.AppendRow(rows[r]);
     grid.Render();
     if (reportTitles) Require(out.lines.size() >= 3, "a table with a header has fewer than three lines", "");
-    CheckLines(out.lines, input.Rest());
+    CheckLines(out.lines, input.Rest(), Drawing{});
     return 0;
   }
 
@@ -195,6 +206,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (header && !headerFirst) grid.SetHeader(rows.front());
   for (std::size_t r = header ? 1 : 0; r < rows.size(); ++r) grid.AppendRow(rows[r]);
   grid.Render();
-  CheckLines(out.lines, input.Rest(), !((order & 8) && MayPlaceBareControl(settings, input.Rest())));
+  Drawing drawing;
+  if (order & 4) {
+    if (style.glyphs) drawing.vertical = style.glyphs->vertical;
+    drawing.columnRules = style.columnRules != Switch::kOff;
+  }
+  CheckLines(out.lines, input.Rest(), drawing);
   return 0;
 }

@@ -21,6 +21,15 @@ std::string_view Trimmed(std::string_view s) {
   return s;
 }
 
+// libcurl splits a head at line feeds only, so a CR can stand inside a line; HTTP reads such a bare
+// CR as a space, which keeps it out of the values that are compared and parsed.
+std::string BareCrAsSpace(std::string_view line) {
+  std::string out(line);
+  const std::size_t end = out.size() - (out.ends_with("\r\n") ? 2 : 0);
+  std::replace(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(end), '\r', ' ');
+  return out;
+}
+
 bool IsDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -68,6 +77,8 @@ Result<ReplyHead::Progress> ReplyHead::TakeLine(std::string_view line) {
     complete_ = true;
     return Progress::kComplete;
   }
+  const std::string field = BareCrAsSpace(line);
+  line = field;
   if ((line.front() == ' ' || line.front() == '\t') && !headers_.empty()) {  // folded continuation
     headers_.back().second += " " + std::string(Trimmed(line));
     return Progress::kMore;
@@ -83,11 +94,12 @@ Result<Done> ReplyHead::TakeUnframedBytes(std::string_view bytes) {
   firstLine_.append(bytes.substr(0, kMaxFirstLine));
   const auto newline = firstLine_.find('\n');
   if (newline == std::string::npos && firstLine_.size() < kMaxFirstLine) return Done{};
-  firstLine_.resize(std::min(newline, kMaxFirstLine));
-  if (!firstLine_.empty() && firstLine_.back() == '\r') firstLine_.pop_back();
-  auto parsed = ParseStatusLine(firstLine_);
+  // The bytes stay as they came: they have started the reply, even when the first line is empty.
+  std::string_view line = std::string_view(firstLine_).substr(0, std::min(newline, kMaxFirstLine));
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  auto parsed = ParseStatusLine(line);
   if (auto* fault = FailureOf(parsed)) return *fault;
-  return Error{MalformedReplyCause(firstLine_)};  // a status line that libcurl did not take for one
+  return Error{MalformedReplyCause(line)};  // a status line that libcurl did not take for one
 }
 
 Result<Done> ReplyHead::TakeTrailerLine(std::string_view line) {

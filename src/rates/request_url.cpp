@@ -36,24 +36,33 @@ Result<RequestUrl> Describe(CURLU* url, std::string urlText) {
   return out;
 }
 
+// The URL that `text` names, as libcurl reads it when it is requested.
+Result<RequestUrl> ParseText(std::string text) {
+  UrlHandle handle(curl_url(), curl_url_cleanup);
+  const CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), kParseFlags);
+  if (rc != CURLUE_OK) return Error{UrlFaultText(rc)};
+  return Describe(handle.get(), std::move(text));
+}
+
 }  // namespace
 
 Result<RequestUrl> ParseRequestUrl(std::string_view url) {
   const std::string text(url);
-  UrlHandle handle(curl_url(), curl_url_cleanup);
-  const CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), kParseFlags);
-  Result<RequestUrl> parsed = rc == CURLUE_OK ? Describe(handle.get(), text) : Error{UrlFaultText(rc)};
+  Result<RequestUrl> parsed = ParseText(text);
   if (auto* reason = FailureOf(parsed)) return Error{RequestUrlFaultText(text, reason->text)};
   return parsed;
 }
 
+// The parts are taken from the resolved text parsed afresh, not from the handle that resolved it: that
+// handle can hold a host its own text does not give back (a '%' in the host of a "//host" reference),
+// and the host checked in the handshake and sent as Host must be the one the text connects to.
 Result<RequestUrl> ResolveLocation(const RequestUrl& base, std::string_view location) {
   const std::string loc(location);
   UrlHandle handle(curl_url(), curl_url_cleanup);
   CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, base.text.c_str(), kParseFlags);
   if (rc == CURLUE_OK) rc = curl_url_set(handle.get(), CURLUPART_URL, loc.c_str(), kParseFlags);
   Result<RequestUrl> resolved =
-      rc == CURLUE_OK ? Describe(handle.get(), Part(handle.get(), CURLUPART_URL)) : Error{UrlFaultText(rc)};
+      rc == CURLUE_OK ? ParseText(Part(handle.get(), CURLUPART_URL)) : Error{UrlFaultText(rc)};
   if (auto* reason = FailureOf(resolved)) return Error{LocationFaultCause(loc, reason->text)};
   return resolved;
 }

@@ -1,7 +1,10 @@
 // Reading the tab span from .editorconfig files.
-#include <array>
-#include <fstream>
-#include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
 
 #include "text/white_space.h"
 #include "textwidth/detail/tab_span.h"
@@ -9,8 +12,50 @@
 namespace textwidth::detail {
 namespace {
 
-// Longer lines are not configuration: they are passed over unread rather than held in memory.
-constexpr std::size_t kMaxLineBytes = std::size_t{64} * 1024;
+// No real .editorconfig comes near this size. Only this much of a file is read, so that a huge (or
+// sparse) file cannot hold up the table; a line that the bound cuts is not read either.
+constexpr std::size_t kMaxFileBytes = std::size_t{64} * 1024;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The complete lines among the first kMaxFileBytes of a regular file (all of a smaller file), or
+// nothing. A FIFO, device or directory under the name is not read and never waited on: it is passed
+// over before opening, and the opened descriptor (non-blocking) is checked again, in case the name
+// was swapped in between.
+std::optional<std::string> ReadBoundedFile(const std::filesystem::path& file) {
+  struct stat info {};
+  if (stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const FileDescriptor fd(open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+
+  std::string bytes(kMaxFileBytes + 1, '\0');  // one byte more tells whether the file goes on
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = read(fd.get(), bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  if (got > kMaxFileBytes) {
+    const std::size_t lastNewline = bytes.rfind('\n', kMaxFileBytes - 1);
+    bytes.resize(lastNewline == std::string::npos ? 0 : lastNewline + 1);
+  }
+  return bytes;
+}
 
 // A section covers the files this tool measures tabs for when it names all files, or mentions one of
 // their extensions anywhere in its pattern.
@@ -40,40 +85,18 @@ std::optional<int> ReadLine(std::string_view line, bool& inApplyingSection) {
 }  // namespace
 
 std::optional<int> TabSpanFromEditorConfig(const std::filesystem::path& file) {
-  std::error_code error;
-  // Only regular files: a FIFO or a device under that name must not block or stream forever.
-  if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-
+  const std::optional<std::string> content = ReadBoundedFile(file);
+  if (!content) return std::nullopt;
   bool inApplyingSection = false;
-  bool overlong = false;  // the current line has grown past kMaxLineBytes and is being skipped
-  std::string line;
-  std::array<char, 4096> chunk{};
-  while (in) {
-    in.read(chunk.data(), chunk.size());
-    const std::string_view got(chunk.data(), static_cast<std::size_t>(in.gcount()));
-    std::size_t start = 0;
-    while (start < got.size()) {
-      const std::size_t newline = got.find('\n', start);
-      if (!overlong) {
-        line.append(got.substr(start, newline - start));
-        if (line.size() > kMaxLineBytes) {
-          overlong = true;
-          line.clear();
-        }
-      }
-      if (newline == std::string_view::npos) break;
-      if (!overlong) {
-        if (auto span = ReadLine(text::TrimWhiteSpace(line), inApplyingSection)) return span;
-      }
-      overlong = false;
-      line.clear();
-      start = newline + 1;
-    }
+  std::string_view rest = *content;
+  while (!rest.empty()) {
+    const std::size_t newline = rest.find('\n');
+    const std::string_view line = rest.substr(0, newline);
+    if (auto span = ReadLine(text::TrimWhiteSpace(line), inApplyingSection)) return span;
+    if (newline == std::string_view::npos) break;
+    rest.remove_prefix(newline + 1);
   }
-  if (in.bad() || overlong) return std::nullopt;
-  return ReadLine(text::TrimWhiteSpace(line), inApplyingSection);
+  return std::nullopt;
 }
 
 namespace {

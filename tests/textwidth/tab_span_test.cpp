@@ -1,9 +1,14 @@
 // Finding TabSpan: variables, .editorconfig files, project files, terminal type; once, and lazily.
 #include "textwidth/detail/tab_span.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -163,22 +168,74 @@ TEST(EditorConfigFile, ReadsTheFirstWidthOfAnApplyingSection) {
   }
 }
 
-// A line longer than 64 KiB is not configuration: it is passed over, and the lines after it count.
-TEST(EditorConfigFile, SkipsOnlyAnOverlongLine) {
-  const std::string longRun(200000, 'x');
+// Only the first 64 KiB of a file count: no real .editorconfig comes near that, and a larger one
+// must not hold up the table. A line that the bound cuts is not read either.
+TEST(EditorConfigFile, ReadsOnlyItsFirst64KiB) {
+  constexpr std::size_t kBound = std::size_t{64} * 1024;
+  // "[*]", a comment line, then `last`; the comment is sized so that the file is `size` bytes long.
+  const auto sized = [](std::size_t size, const std::string& last) {
+    const std::string head = "[*]\n#";
+    return head + std::string(size - head.size() - 1 - last.size(), 'x') + "\n" + last;
+  };
   const std::pair<std::string, std::optional<int>> cases[] = {
-      {"[*]\n# " + longRun + "\nindent_size = 3\n", 3},
-      {"[*]\ntab_width = 5" + std::string(70000, ' ') + "\nindent_size = 2\n", 2},  // not read, though it would count
-      {"[*.md]\n[*" + longRun + "]\nindent_size = 3\n", std::nullopt},              // nor is it a section header
-      {"[*]\n" + longRun, std::nullopt},
+      {sized(kBound, "indent_size = 3\n"), 3},       // the value line ends on the last byte read
+      {sized(kBound, "indent_size = 3"), 3},         // the file ends at the bound
+      {sized(kBound + 1, "indent_size = 3\n"), {}},  // its line end lies beyond: a cut line
+      {sized(kBound + 10, "tab_width = 5" + std::string(20, ' ') + "\n"), {}},
+      {"[*]\n# " + std::string(200000, 'x') + "\nindent_size = 3\n", {}},
+      {"[*]\ntab_width = 5" + std::string(70000, ' ') + "\nindent_size = 2\n", {}},
+      {"[*]\n" + std::string(200000, 'x'), {}},
   };
   for (const auto& [content, expected] : cases) {
-    SCOPED_TRACE(content.substr(0, 40));
+    SCOPED_TRACE(content.size());
     TempDir dir;
     EXPECT_EQ(detail::TabSpanFromEditorConfig(dir.Write(".editorconfig", content)), expected);
   }
   TempDir dir;
   EXPECT_EQ(detail::TabSpanFromEditorConfig(dir.Path() / "missing"), std::nullopt);
+}
+
+// A sparse file of 1 GiB answers as fast as a small one, and as its first 64 KiB would.
+TEST(EditorConfigFile, AHugeFileIsNotReadWhole) {
+  constexpr off_t kSize = off_t{1} << 30;
+  const std::pair<off_t, std::optional<int>> cases[] = {{0, 3}, {kSize - 64, std::nullopt}};
+  for (const auto& [offset, expected] : cases) {
+    SCOPED_TRACE(offset);
+    TempDir dir;
+    const std::filesystem::path file = dir.Path() / ".editorconfig";
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string_view setting = "\n[*]\nindent_size = 3\n";
+    EXPECT_EQ(pwrite(fd, setting.data(), setting.size(), offset), static_cast<ssize_t>(setting.size()));
+    EXPECT_EQ(ftruncate(fd, kSize), 0);
+    close(fd);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(detail::TabSpanFromEditorConfig(file), expected);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  }
+}
+
+// A FIFO, a device or a directory under the name is passed over: not read, and never waited on.
+TEST(EditorConfigFile, OnlyRegularFilesAreRead) {
+  TempDir dir;
+  const std::filesystem::path fifo = dir.Path() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto reading = std::async(std::launch::async, [&] { return detail::TabSpanFromEditorConfig(fifo); });
+  if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets the blocked reader go
+    ADD_FAILURE() << "reading a FIFO blocked";
+  }
+  EXPECT_EQ(reading.get(), std::nullopt);
+
+  std::filesystem::create_directory(dir.Path() / "directory");
+  std::filesystem::create_symlink("/dev/zero", dir.Path() / "device");
+  dir.Write("real", "[*]\nindent_size = 3\n");
+  std::filesystem::create_symlink(dir.Path() / "real", dir.Path() / "link");
+  EXPECT_EQ(detail::TabSpanFromEditorConfig(dir.Path() / "directory"), std::nullopt);
+  EXPECT_EQ(detail::TabSpanFromEditorConfig(dir.Path() / "device"), std::nullopt);
+  EXPECT_EQ(detail::TabSpanFromEditorConfig("/dev/null"), std::nullopt);
+  EXPECT_EQ(detail::TabSpanFromEditorConfig(dir.Path() / "link"), 3);  // a link to a file is followed
 }
 
 TEST(TabSpanOnce, IsDeterminedOnlyWhenATabIsMet) {

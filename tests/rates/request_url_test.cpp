@@ -1,0 +1,48 @@
+// Request URLs and redirect locations: a resolved location is the URL its own text names.
+#include "rates/detail/request_url.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+namespace rates::detail {
+namespace {
+
+RequestUrl Parsed(std::string_view text) {
+  auto parsed = ParseRequestUrl(text);
+  const Error* error = FailureOf(parsed);
+  EXPECT_EQ(error, nullptr) << (error ? error->text : "");
+  return error ? RequestUrl{} : std::get<RequestUrl>(std::move(parsed));
+}
+
+// The next request goes to the resolved text, and libcurl parses it afresh: host, Host header and
+// scheme must be those of that text, or the name checked in the handshake is not the one connected to.
+TEST(ResolveLocation, GivesTheUrlItsTextNames) {
+  const RequestUrl base = Parsed("https://127.0.0.1:18502/exchanges/ns/getLatest?x=1");
+  const std::string_view locations[] = {
+      "/final",
+      "../up?q=2",
+      "//other.localhost:8443/path",
+      "///evil.%xample.localhost/final",  // a '%' of the host comes back escaped in the text
+      "https://h%41st.localhost/x",
+      "HTTP://Example.COM/",
+  };
+  for (const std::string_view location : locations) {
+    SCOPED_TRACE(location);
+    auto resolved = ResolveLocation(base, location);
+    if (const Error* error = FailureOf(resolved)) {
+      ADD_FAILURE() << error->text;
+      continue;
+    }
+    const RequestUrl& url = std::get<RequestUrl>(resolved);
+    const RequestUrl again = Parsed(url.text);
+    EXPECT_EQ(url.text, again.text);
+    EXPECT_EQ(url.scheme, again.scheme);
+    EXPECT_EQ(url.host, again.host);
+    EXPECT_EQ(url.hostHeader, again.hostHeader);
+  }
+}
+
+}  // namespace
+}  // namespace rates::detail
