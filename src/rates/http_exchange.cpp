@@ -44,6 +44,7 @@ struct Transfer {
   const ExchangeRequest* request = nullptr;
   ReplyHead head;
   bool redirect = false;
+  bool switchingProtocols = false;
   std::optional<ReplyBody> body;
   std::optional<Error> headFault;  // a fault of the reply head, found by our own callbacks
   std::optional<Error> readError;  // a read error raised by our own callbacks
@@ -57,6 +58,12 @@ struct Transfer {
 
   // The reply headers are complete; false stops the transfer here.
   bool HeadersDone() {
+    // The client asked for no protocol switch, and a 101 reply has no content: whatever follows it
+    // is not a body of this exchange.
+    if (head.status() == 101) {
+      switchingProtocols = true;
+      return false;
+    }
     const std::string* location = head.Find("Location");
     if (IsRedirectStatus(head.status()) && location != nullptr && !location->empty()) {
       redirect = true;  // what matters is in the headers; the body would only cost time
@@ -264,6 +271,7 @@ Result<ExchangeReply> HttpTransport::Exchange(const ExchangeRequest& request) {
   const CURLcode rc = curl_easy_perform(curl_);
 
   if (transfer.redirect) return ExchangeReply{transfer.head.status(), *transfer.head.Find("Location"), {}};
+  if (transfer.switchingProtocols) return ExchangeReply{transfer.head.status(), {}, {}};
   const TransferFacts facts = FactsOf(curl_, rc, errorBuffer, request, transfer, tls_);
   if (!transfer.head.complete()) return Wrapped(request, HeadFailureCause(curl_, rc, transfer, facts));
   if (transfer.readError) return *transfer.readError;

@@ -127,8 +127,39 @@ TEST(ClientFailure, StatusIsNeverLookedAt) {
 }
 
 TEST(ClientFailure, InterimRepliesAreSkipped) {
-  const Result r = Fetch(Reply{}.Send("HTTP/1.1 100 Continue\r\n\r\n" + testsupport::ReplyText(200, {}, "{}")));
-  EXPECT_EQ(r.text(), "");
+  for (const char* interim : {"100 Continue", "103 Early Hints", "199 Whatever"}) {
+    const Result r = Fetch(Reply{}.Send("HTTP/1.1 " + std::string(interim) + "\r\n\r\n" +
+                                        testsupport::ReplyText(200, {}, clienttest::kOneRecordJson)));
+    EXPECT_EQ(r.text(), "") << interim;
+    EXPECT_EQ(clienttest::RecordCount(r.result), 1u) << interim;
+  }
+}
+
+// The client asked for no upgrade, and a 101 reply has no content: what follows it is not its body.
+TEST(ClientFailure, SwitchingProtocolsHasNoBody) {
+  for (const std::string& upgrade : {std::string(), std::string("Upgrade: websocket\r\nConnection: Upgrade\r\n")}) {
+    const Result r = Fetch(
+        Reply{}.Send("HTTP/1.1 101 Switching Protocols\r\n" + upgrade + "\r\n" + clienttest::kOneRecordJson).Wait(1s));
+    EXPECT_EQ(r.text(), "unexpected end of JSON input") << upgrade;
+  }
+}
+
+// A folded line continues the value before it with one space, and the value is trimmed as any other,
+// also when its first line was empty.
+TEST(ClientFailure, FoldedValueAfterAnEmptyFirstLine) {
+  const Result gzip = Fetch(Reply{}.Send("HTTP/1.1 200 OK\r\nContent-Encoding:\r\n gzip\r\n\r\n" +
+                                         testsupport::Gzip(clienttest::kOneRecordJson)));
+  EXPECT_EQ(gzip.text(), "");
+  EXPECT_EQ(clienttest::RecordCount(gzip.result), 1u);
+
+  TlsTestServer server(
+      TestPki::Shared().good,
+      InOrder({Reply{}.Send("HTTP/1.1 302 Found\r\nLocation:\r\n \t/final \r\nContent-Length: 0\r\n\r\n"),
+               testsupport::JsonReply(clienttest::kOneRecordJson)}));
+  const auto moved = rates::GetLatest(*MakeClient(server.hostPort()));
+  EXPECT_EQ(ErrorText(moved), "");
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests()[1].rfind("GET /final HTTP/1.1\r\n", 0), 0u) << server.requests()[1];
 }
 
 TEST(ClientFailure, NonZeroCodeShowsTheWholeBody) {
