@@ -101,13 +101,15 @@ std::string Joined(const std::vector<std::string>& items) {
   return out;
 }
 
+// The checked host may be a redirect's, which a peer chose: it is shown escaped, like every name.
 std::string NameFaultText(const TlsFacts& tls) {
-  const std::string& host = tls.checkedHost;
-  if (!tls.leafHasAltNames && text::EqualsIgnoringAsciiCase(tls.leafCommonName, host)) {
+  const std::string& checked = tls.checkedHost;
+  if (!tls.leafHasAltNames && text::EqualsIgnoringAsciiCase(tls.leafCommonName, checked)) {
     return "x509: certificate relies on legacy Common Name field, use SANs instead";
   }
+  const std::string host = PeerText(checked);
   std::string valid;
-  if (text::IsIpAddress(host)) {
+  if (text::IsIpAddress(checked)) {
     if (tls.leafIpAddresses.empty()) {
       return "x509: cannot validate certificate for " + host + " because it doesn't contain any IP SANs";
     }
@@ -209,7 +211,7 @@ std::string FailureCause(const TransferFacts& facts) {
     case CURLE_OPERATION_TIMEDOUT:
       return facts.headersComplete ? std::string(kDeadline) + " (client time-out or cancellation while reading body)"
                                    : HeadersTimeoutCause();
-    case CURLE_COULDNT_RESOLVE_HOST: return "dial tcp: lookup " + facts.host + ": no such host";
+    case CURLE_COULDNT_RESOLVE_HOST: return "dial tcp: lookup " + PeerText(facts.host) + ": no such host";
     case CURLE_COULDNT_CONNECT:
       if (facts.osErrno != 0) return "dial tcp " + facts.remoteAddress + ": connect: " + ErrnoText(facts.osErrno);
       return "dial tcp " + facts.remoteAddress + ": " + facts.curlMessage;
