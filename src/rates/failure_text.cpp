@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "text/ascii.h"
@@ -143,46 +141,18 @@ std::string VerifyFaultText(const TlsFacts& tls) {
   return "x509: " + std::string(X509_verify_cert_error_string(tls.faults.front().error));
 }
 
-// Why the read or write failed. libcurl's errno is the last one it met, which after a reset is that
-// of the close that followed (a broken pipe); the failed call's own is in its message, as the
-// system's text after "Recv failure: " or "Send failure: ", or as "errno N".
-std::string SocketErrorText(const TransferFacts& facts) {
-  const std::string& message = facts.curlMessage;
-  for (const char* prefix : {"Recv failure: ", "Send failure: "}) {
-    if (message.rfind(prefix, 0) == 0) return PeerText(LowerFirst(message.substr(std::strlen(prefix))));
-  }
-  if (const auto at = message.rfind("errno "); at != std::string::npos) {
-    const long error = std::strtol(message.c_str() + at + 6, nullptr, 10);
-    if (error > 0) return ErrnoText(error);
-  }
-  return ErrnoText(facts.osErrno);
-}
-
 std::string ReadWriteErrorText(const TransferFacts& facts, bool reading) {
   const char* op = reading ? "read" : "write";
   return std::string(op) + " tcp " + facts.localAddress + "->" + facts.remoteAddress + ": " + op + ": " +
-         SocketErrorText(facts);
+         ErrnoText(facts.osErrno);
 }
 
-// A status line that libcurl refused before handing it over; its message says only roughly why.
-std::string StatusLineFault(const std::string& message) {
-  if (message.find("response code") != std::string::npos) return "malformed HTTP status code";
-  int major = 0;
-  int minor = 0;
-  const auto version = message.find("version (");
-  if (version != std::string::npos && std::sscanf(message.c_str() + version, "version (%d.%d)", &major, &minor) == 2) {
-    // Written the way such a server writes it: "HTTP/2", "HTTP/1.2".
-    const std::string shown =
-        "HTTP/" + std::to_string(major) + (major >= 2 && minor == 0 ? "" : "." + std::to_string(minor));
-    return MalformedVersionCause(shown);
-  }
-  return "malformed HTTP status line";
-}
-
-// A chunked body that libcurl could not decode.
-std::string ChunkFault(const std::string& message) {
-  if (message.find("hexadecimal") != std::string::npos) return "invalid chunk length";
-  return "malformed chunked encoding";
+// No connection could be made; the last attempt says why, in the system's words for its errno.
+std::string DialErrorText(const TransferFacts& facts) {
+  const std::string dial = "dial tcp" + (facts.remoteAddress.empty() ? "" : " " + facts.remoteAddress) + ": ";
+  if (facts.socketErrno != 0) return dial + "socket: " + ErrnoText(facts.socketErrno);
+  if (facts.osErrno != 0) return dial + "connect: " + ErrnoText(facts.osErrno);
+  return dial + "connect: connection failed";
 }
 
 // Failures of the TLS layer, or of reading and writing through it; empty when nothing explains them.
@@ -212,12 +182,11 @@ std::string FailureCause(const TransferFacts& facts) {
       return facts.headersComplete ? std::string(kDeadline) + " (client time-out or cancellation while reading body)"
                                    : HeadersTimeoutCause();
     case CURLE_COULDNT_RESOLVE_HOST: return "dial tcp: lookup " + PeerText(facts.host) + ": no such host";
-    case CURLE_COULDNT_CONNECT:
-      if (facts.osErrno != 0) return "dial tcp " + facts.remoteAddress + ": connect: " + ErrnoText(facts.osErrno);
-      return "dial tcp " + facts.remoteAddress + ": " + facts.curlMessage;
+    case CURLE_COULDNT_CONNECT: return DialErrorText(facts);
     case CURLE_UNSUPPORTED_PROTOCOL:
-      // For http and https libcurl says this of a status line it cannot use.
-      if (facts.scheme == "http" || facts.scheme == "https") return StatusLineFault(facts.curlMessage);
+      // For http and https libcurl says this of a status line it cannot use (a version or code it
+      // does not take), which it keeps to itself.
+      if (facts.scheme == "http" || facts.scheme == "https") return "malformed HTTP status line";
       return UnsupportedSchemeCause(facts.scheme);
     case CURLE_BAD_FUNCTION_ARGUMENT:
     case CURLE_WEIRD_SERVER_REPLY:
@@ -237,25 +206,18 @@ std::string FailureCause(const TransferFacts& facts) {
     case CURLE_SEND_ERROR: {
       std::string cause = TlsCause(facts);
       if (!cause.empty()) return cause;
-      if (facts.curlCode == CURLE_RECV_ERROR && facts.curlMessage.find("chunked-encoding") != std::string::npos) {
-        return ChunkFault(facts.curlMessage);
-      }
       const bool reading = facts.curlCode != CURLE_SEND_ERROR;
       if (facts.osErrno != 0 && !facts.localAddress.empty()) return ReadWriteErrorText(facts, reading);
+      // Reading failed with no error of the socket's or of TLS: libcurl refused the chunked coding.
+      if (facts.curlCode == CURLE_RECV_ERROR && facts.chunkedBody) return "malformed chunked encoding";
       if (facts.curlCode == CURLE_RECV_ERROR || facts.curlCode == CURLE_SSL_CONNECT_ERROR)
         return EofCause(facts.replyStarted);
       break;
     }
     default: break;
   }
-  // What no case above explains: the code's own words unless they speak of the library itself, then
-  // its message, which may quote the peer.
-  std::string text = LowerFirst(curl_easy_strerror(static_cast<CURLcode>(facts.curlCode)));
-  if (text.find("curl") != std::string::npos) text = "HTTP client failure " + std::to_string(facts.curlCode);
-  const bool namesALibrary =
-      facts.curlMessage.find("curl") != std::string::npos || facts.curlMessage.find("SSL") != std::string::npos;
-  if (!facts.curlMessage.empty() && !namesALibrary) text += ": " + PeerText(LowerFirst(facts.curlMessage));
-  return text;
+  // What no case above explains: the code's number, never libcurl's words for it.
+  return "HTTP client failure " + std::to_string(facts.curlCode);
 }
 
 std::string SendErrorText(std::string_view method, std::string_view url, std::string_view cause) {
@@ -344,7 +306,7 @@ std::string GzipFaultText(GzipFault fault, std::uint64_t offset) {
   return "gzip: unknown fault";
 }
 
-std::string OutOfMemoryCause() { return "out of memory"; }
+std::string OutOfMemoryCause() { return ErrnoText(ENOMEM); }
 
 std::string NoOwnTrustCause() { return "tls: the HTTP client cannot be given its own trust store"; }
 

@@ -296,12 +296,12 @@ const Scenario kScenarios[] = {
     {"StatusCodeNotDigits", [](std::uint16_t) { return Always(Reply{}.Send("HTTP/1.1 abc OK\r\n\r\n")); },
      Wrapped("malformed HTTP status line")},
     {"StatusLineOfHttp2", [](std::uint16_t) { return Always(Reply{}.Send("HTTP/2 200\r\n\r\n")); },
-     Wrapped("malformed HTTP version \"HTTP/2\"")},
+     Wrapped("malformed HTTP status line")},
     {"BadChunkLength",
      [](std::uint16_t) {
        return Always(Reply{}.Send(ReplyHead(200, {{"Transfer-Encoding", "chunked"}}) + "zz\r\n{}\r\n0\r\n\r\n"));
      },
-     "invalid chunk length"},
+     "malformed chunked encoding"},
     {"TcpResetInMidBody",
      [](std::uint16_t) {
        return Always(
@@ -318,10 +318,10 @@ struct Outcome {
   std::uint16_t port = 0;    // the server's
 };
 
-// Runs `program` (a test build) once against a server on a free port, with `environment` ("NAME=value"
-// each) added to ours. The script is made once the port is known and reaches the server's connections
+// Runs `command` (a test build, or a shell that starts one) once against a server on a free port, with `environment`
+// ("NAME=value" each) added to ours. The script is made once the port is known and reaches the server's connections
 // through a future, which also orders its making before its first use.
-Outcome RunProgramAgainst(const std::string& program, const testsupport::ServerIdentity& identity,
+Outcome RunProgramAgainst(const std::vector<std::string>& command, const testsupport::ServerIdentity& identity,
                           const ScriptForPort& script, testsupport::ProcessOptions processOptions,
                           std::vector<std::string> environment = {}) {
   std::promise<Responder> scriptMade;
@@ -335,7 +335,7 @@ Outcome RunProgramAgainst(const std::string& program, const testsupport::ServerI
   malloc_trim(0);  // what earlier cases freed would otherwise count in the child's peak
   run.floorKiB = OwnAnonymousKiB();
   const auto started = std::chrono::steady_clock::now();
-  run.result = testsupport::RunProcess({program}, processOptions);
+  run.result = testsupport::RunProcess(command, processOptions);
   run.wall = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   run.requests = server.requests().size();
   return run;
@@ -345,7 +345,7 @@ Outcome RunAgainst(const testsupport::ServerIdentity& identity, const ScriptForP
                    std::chrono::milliseconds timeout = 30s) {
   testsupport::ProcessOptions processOptions;
   processOptions.timeout = timeout;
-  return RunProgramAgainst(E2E_PROGRAM, identity, script, processOptions);
+  return RunProgramAgainst({E2E_PROGRAM}, identity, script, processOptions);
 }
 
 testsupport::ServerIdentity IdentityFromFiles(const std::string& stem) {
@@ -438,7 +438,7 @@ TEST(HostileServer, HangingNameLookupEndsWithTheTimeout) {
   const char* asanOptions = std::getenv("ASAN_OPTIONS");
   const std::string asan = std::string("ASAN_OPTIONS=") +
                            (asanOptions != nullptr ? std::string(asanOptions) + ":" : "") + "verify_asan_link_order=0";
-  const Outcome run = RunProgramAgainst(E2E_NAMED_PROGRAM, IdentityFromFiles("server"),
+  const Outcome run = RunProgramAgainst({E2E_NAMED_PROGRAM}, IdentityFromFiles("server"),
                                         Fixed(testsupport::InOrder({testsupport::JsonReply("{}")})), options,
                                         {"LD_PRELOAD=" SLOW_LOOKUP_LIBRARY, asan});
   Report("HangingNameLookup", run);
@@ -448,6 +448,35 @@ TEST(HostileServer, HangingNameLookupEndsWithTheTimeout) {
                                            "/exchanges/ns/getLatest\": context deadline exceeded (client time-out "
                                            "exceeded while awaiting headers)");
   EXPECT_LT(run.wall, kWallBound);
+}
+
+// With almost no file descriptors left, the client cannot make its socket: the failure line says so
+// in the system's words and names the call, not in the HTTP library's. How many descriptors the
+// library takes before that differs between its versions, so the limit is lowered step by step.
+TEST(HostileServer, NoFreeDescriptorNamesTheSocketCall) {
+  const std::regex socketFailure(R"(Post "https://localhost:\d+/exchanges/ns/getLatest": )"
+                                 R"(dial tcp (\[::1\]|127\.0\.0\.1):\d+: socket: too many open files)");
+  int socketFailures = 0;
+  for (int limit = 4; limit <= 12; ++limit) {
+    // Descriptors this process leaves open would count against the limit as well.
+    const std::string shell =
+        "for fd in /proc/$$/fd/*; do fd=${fd##*/}; [ \"$fd\" -gt 2 ] && eval \"exec $fd>&-\"; "
+        "done; ulimit -n " +
+        std::to_string(limit) + " && exec \"$0\"";
+    const Outcome run = RunProgramAgainst({"/bin/bash", "-c", shell, E2E_PROGRAM}, IdentityFromFiles("server"),
+                                          Fixed(testsupport::InOrder({testsupport::JsonReply("{}")})), {});
+    EXPECT_EQ(run.result.exitCode, 0) << limit;
+    if (run.result.err.empty()) continue;  // enough descriptors: the report was printed
+    static const std::regex line(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d 获取工商银行牌价错误：([^\r\n]*)\r\n$)");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(run.result.err, match, line)) << run.result.err;
+    const std::string failure = match[1].str();
+    if (std::regex_match(failure, socketFailure)) ++socketFailures;
+    for (const char* libraryWords : {"Failed to connect", "Couldn't connect", "after 0 ms"}) {
+      EXPECT_EQ(failure.find(libraryWords), std::string::npos) << limit << ": " << failure;
+    }
+  }
+  EXPECT_GT(socketFailures, 0);
 }
 
 // A directory of its own under the system's temporary directory, removed with what it holds.
@@ -484,7 +513,7 @@ TEST(HostileServer, EnvironmentDecidesNothingOfTls) {
                            "Ciphersuites = TLS_AES_128_CCM_8_SHA256\n";
   for (const std::string& variable : {"SSLKEYLOGFILE=" + keyLog, "OPENSSL_CONF=" + config}) {
     const Outcome run = RunProgramAgainst(
-        E2E_PROGRAM, IdentityFromFiles("server"),
+        {E2E_PROGRAM}, IdentityFromFiles("server"),
         Fixed(testsupport::InOrder({testsupport::JsonReply(R"({"code":0,"data":[]})")})), {}, {variable});
     EXPECT_EQ(run.result.err, "") << variable;
     EXPECT_EQ(run.result.out, kEmptyReport) << variable;
