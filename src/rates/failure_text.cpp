@@ -254,7 +254,27 @@ std::string UnsupportedSchemeCause(std::string_view scheme) {
 
 std::string RedirectLimitCause(int redirects) { return "stopped after " + std::to_string(redirects) + " redirects"; }
 
-std::string UrlFaultText(int code) { return text::AsciiLowered(curl_url_strerror(static_cast<CURLUcode>(code))); }
+// By the URL parser's code, in words of our own: its messages differ between libcurl versions.
+std::string UrlFaultText(int code) {
+  switch (code) {
+    case CURLUE_BAD_HOSTNAME: return "invalid character in host name";
+    case CURLUE_BAD_IPV6: return "invalid IPv6 host";
+    case CURLUE_BAD_PORT_NUMBER: return "invalid port after host";
+    case CURLUE_NO_HOST: return MissingHostCause();
+    case CURLUE_NO_SCHEME: return "missing protocol scheme";
+    case CURLUE_BAD_SCHEME:
+    case CURLUE_UNSUPPORTED_SCHEME: return "invalid protocol scheme";
+    case CURLUE_URLDECODE: return "invalid URL escape";
+    case CURLUE_BAD_LOGIN:
+    case CURLUE_BAD_USER:
+    case CURLUE_BAD_PASSWORD: return "invalid userinfo";
+    case CURLUE_BAD_PATH: return "invalid character in path";
+    case CURLUE_BAD_QUERY: return "invalid character in query";
+    case CURLUE_BAD_FRAGMENT: return "invalid character in fragment";
+    case CURLUE_OUT_OF_MEMORY: return OutOfMemoryCause();
+    default: return "malformed URL";
+  }
+}
 
 std::string MissingHostCause() { return "missing host name"; }
 

@@ -287,7 +287,7 @@ const Scenario kScenarios[] = {
      "Post \"https://user:xxxxx@127.0.0.1:1/rates\": dial tcp 127.0.0.1:1: connect: connection refused"},
     {"UnparsableLocationWithPassword",
      [](std::uint16_t) { return Always(testsupport::RedirectReply(302, "https://user:secret@bad host/")); },
-     Wrapped("failed to parse Location header \"https://user:xxxxx@bad host/\": bad hostname")},
+     Wrapped("failed to parse Location header \"https://user:xxxxx@bad host/\": invalid character in host name")},
     {"FoldedFirstHeaderLine",
      [](std::uint16_t) {
        return Always(Reply{}.Send("HTTP/1.1 200 OK\r\n X-Folded: a\r\nContent-Length: 2\r\n\r\n{}"));

@@ -239,7 +239,7 @@ TEST(ClientFailure, ProxyVariablesAreIgnored) {
 
 TEST(ClientFailure, MalformedHostSettingFailsBeforeSending) {
   EXPECT_EQ(ErrorText(rates::GetLatest(*MakeClient("bad host"))),
-            "parse \"https://bad host/exchanges/ns/getLatest\": bad hostname");
+            "parse \"https://bad host/exchanges/ns/getLatest\": invalid character in host name");
 }
 
 // Causes that the tests cannot provoke without leaving the machine, and the quoting of URLs.
@@ -343,6 +343,25 @@ TEST(ClientFailure, NoCodeIsExplainedInTheLibrarysWords) {
       for (const std::string& words : libraryWords) {
         EXPECT_EQ(cause.find(words), std::string::npos) << "code " << code << ": " << cause << " holds " << words;
       }
+    }
+  }
+}
+
+// The same holds for URLs the client cannot use: the URL parser's codes, never its words.
+TEST(ClientFailure, NoUrlFaultIsExplainedInTheLibrarysWords) {
+  std::vector<std::string> libraryWords;
+  for (int code = 1; code <= CURLUE_LAST; ++code) {
+    const std::string words = curl_url_strerror(static_cast<CURLUcode>(code));
+    std::string lowered = words;
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    libraryWords.push_back(words);
+    libraryWords.push_back(lowered);
+  }
+  for (int code = 1; code <= CURLUE_LAST; ++code) {
+    const std::string reason = rates::detail::UrlFaultText(code);
+    EXPECT_FALSE(reason.empty()) << code;
+    for (const std::string& words : libraryWords) {
+      EXPECT_EQ(reason.find(words), std::string::npos) << "code " << code << ": " << reason << " holds " << words;
     }
   }
 }
