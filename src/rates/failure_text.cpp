@@ -1,6 +1,7 @@
 #include "rates/detail/failure_text.h"
 
 #include <curl/curl.h>
+#include <netdb.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
@@ -181,7 +182,7 @@ std::string FailureCause(const TransferFacts& facts) {
     case CURLE_OPERATION_TIMEDOUT:
       return facts.headersComplete ? std::string(kDeadline) + " (client time-out or cancellation while reading body)"
                                    : HeadersTimeoutCause();
-    case CURLE_COULDNT_RESOLVE_HOST: return "dial tcp: lookup " + PeerText(facts.host) + ": no such host";
+    case CURLE_COULDNT_RESOLVE_HOST: return LookupFailureCause(facts.host, EAI_NONAME, 0);
     case CURLE_COULDNT_CONNECT: return DialErrorText(facts);
     case CURLE_UNSUPPORTED_PROTOCOL:
       // For http and https libcurl says this of a status line it cannot use (a version or code it
@@ -240,6 +241,22 @@ std::string UrlWithoutPassword(std::string_view url) {
   const auto colon = authority.find(':');
   if (at == std::string_view::npos || colon == std::string_view::npos || colon > at) return std::string(url);
   return std::string(url.substr(0, start + colon + 1)) + "xxxxx" + std::string(url.substr(start + at));
+}
+
+std::string LookupFailureCause(std::string_view host, int code, int error) {
+  bool noSuchName = code == EAI_NONAME;
+#ifdef EAI_NODATA
+  noSuchName = noSuchName || code == EAI_NODATA;
+#endif
+  std::string words;
+  if (noSuchName) {
+    words = "no such host";
+  } else if (code == EAI_SYSTEM) {
+    words = ErrnoText(error);
+  } else {
+    words = LowerFirst(gai_strerror(code));
+  }
+  return "dial tcp: lookup " + PeerText(host) + ": " + words;
 }
 
 std::string HeadersTimeoutCause() {

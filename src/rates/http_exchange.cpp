@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "rates/detail/failure_text.h"
+#include "rates/detail/name_lookup.h"
 #include "rates/detail/reply_body.h"
 #include "rates/detail/reply_head.h"
 #include "rates/detail/tls_libraries.h"
@@ -264,6 +265,25 @@ std::string HeadFailureCause(CURL* c, CURLcode rc, const Transfer& transfer, con
   return FailureCause(facts);
 }
 
+// The host looked up by the client itself and handed to libcurl as "HOST:PORT:ADDRESS,...", with
+// the time the look-up took off `request`'s time-out; an empty list when there is nothing to look up.
+Result<HeaderList> LookUpHost(ExchangeRequest& request) {
+  if (!NeedsNameLookup(request.url.host)) return HeaderList{};
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point started = Clock::now();
+  auto addresses = LookUpName(request.url.host, request.timeout);
+  if (const Error* error = FailureOf(addresses)) return *error;
+  std::string entry = request.url.host + ":" + request.url.port + ":";
+  const char* separator = "";
+  for (const std::string& address : std::get<std::vector<std::string>>(addresses)) {
+    entry.append(separator).append(address);
+    separator = ",";
+  }
+  request.timeout -= std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+  if (request.timeout.count() <= 0) return Error{HeadersTimeoutCause()};
+  return MakeHeaderList({entry});
+}
+
 }  // namespace
 
 HttpTransport::HttpTransport(const TrustStore& trust) : tls_(trust) {
@@ -275,8 +295,11 @@ HttpTransport::~HttpTransport() {
   if (curl_ != nullptr) curl_easy_cleanup(curl_);
 }
 
-Result<ExchangeReply> HttpTransport::Exchange(const ExchangeRequest& request) {
-  if (curl_ == nullptr) return Wrapped(request, OutOfMemoryCause());
+Result<ExchangeReply> HttpTransport::Exchange(const ExchangeRequest& original) {
+  if (curl_ == nullptr) return Wrapped(original, OutOfMemoryCause());
+  ExchangeRequest request = original;
+  const auto resolved = LookUpHost(request);
+  if (const Error* error = FailureOf(resolved)) return Wrapped(request, error->text);
   auto headerLines = MakeHeaderList(request.headerLines);
   if (const Error* error = FailureOf(headerLines)) return Wrapped(request, error->text);
 
@@ -289,6 +312,7 @@ Result<ExchangeReply> HttpTransport::Exchange(const ExchangeRequest& request) {
   const Result<Done> connection = SetConnection(curl_, tls_);
   if (const Error* error = FailureOf(connection)) return Wrapped(request, error->text);
   SetCallbacks(curl_, transfer);
+  curl_easy_setopt(curl_, CURLOPT_RESOLVE, std::get<HeaderList>(resolved).get());
 
   const CURLcode rc = curl_easy_perform(curl_);
 

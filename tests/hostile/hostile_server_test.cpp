@@ -428,19 +428,21 @@ TEST(HostileServer, ChainOfFiftyIntermediatesIsVerified) {
   ExpectPeakBelow(run, kPeakRssBoundKiB);
 }
 
+// Under AddressSanitizer a preloaded fixture comes before the sanitizer's runtime, which then has to
+// accept it; the options the suite runs with are kept.
+std::string AsanAcceptingPreload() {
+  const char* asanOptions = std::getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (asanOptions != nullptr ? std::string(asanOptions) + ":" : "") +
+         "verify_asan_link_order=0";
+}
+
 // A name server that never answers: the look-up counts against the 5-second time-out, and the
 // process reports and ends without waiting for the look-up to give up.
 TEST(HostileServer, HangingNameLookupEndsWithTheTimeout) {
   testsupport::ProcessOptions options;
-  // The preload comes before the sanitizer runtime in sanitizer builds; that is fine for a test.
-  // Under AddressSanitizer the preloaded fixture comes before the sanitizer's runtime, which it then
-  // has to accept; the options the suite runs with are kept.
-  const char* asanOptions = std::getenv("ASAN_OPTIONS");
-  const std::string asan = std::string("ASAN_OPTIONS=") +
-                           (asanOptions != nullptr ? std::string(asanOptions) + ":" : "") + "verify_asan_link_order=0";
   const Outcome run = RunProgramAgainst({E2E_NAMED_PROGRAM}, IdentityFromFiles("server"),
                                         Fixed(testsupport::InOrder({testsupport::JsonReply("{}")})), options,
-                                        {"LD_PRELOAD=" SLOW_LOOKUP_LIBRARY, asan});
+                                        {"LD_PRELOAD=" SLOW_LOOKUP_LIBRARY, AsanAcceptingPreload()});
   Report("HangingNameLookup", run);
   EXPECT_EQ(run.result.exitCode, 0);
   EXPECT_EQ(run.result.out, "");
@@ -448,6 +450,32 @@ TEST(HostileServer, HangingNameLookupEndsWithTheTimeout) {
                                            "/exchanges/ns/getLatest\": context deadline exceeded (client time-out "
                                            "exceeded while awaiting headers)");
   EXPECT_LT(run.wall, kWallBound);
+}
+
+// The client looks names up itself: a failed look-up is told by the resolver's code and errno, in the
+// system's words, and the addresses of one that succeeds are where the client connects.
+TEST(HostileServer, NameLookupInTheSystemsWords) {
+  const struct {
+    const char* answer;
+    const char* cause;
+  } cases[] = {
+      {"EAI_NONAME", "dial tcp: lookup rates.invalid: no such host"},
+      {"EAI_AGAIN", "dial tcp: lookup rates.invalid: temporary failure in name resolution"},
+      {"EMFILE", "dial tcp: lookup rates.invalid: too many open files"},
+      // The server is reached at 127.0.0.1; its certificate is for localhost only.
+      {"LOOPBACK", "tls: failed to verify certificate: x509: certificate is valid for localhost, not rates.invalid"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = RunProgramAgainst({E2E_NAMED_PROGRAM}, IdentityFromFiles("server"),
+                                          Fixed(testsupport::InOrder({testsupport::JsonReply("{}")})), {},
+                                          {"LD_PRELOAD=" SCRIPTED_LOOKUP_LIBRARY, AsanAcceptingPreload(),
+                                           std::string("TESQUAL_TEST_LOOKUP=") + c.answer});
+    EXPECT_EQ(run.result.exitCode, 0) << c.answer;
+    EXPECT_EQ(run.result.out, "") << c.answer;
+    ExpectOneFailureLine(run.result.err, "Post \"https://rates.invalid:" + std::to_string(run.port) +
+                                             "/exchanges/ns/getLatest\": " + c.cause);
+    EXPECT_EQ(run.requests, 0u);
+  }
 }
 
 // With almost no file descriptors left, the client cannot make its socket: the failure line says so

@@ -40,6 +40,10 @@ std::string UrlWithoutPassword(std::string_view url);
 // The connection ended: "unexpected EOF" inside a reply, "EOF" before any of it.
 std::string EofCause(bool replyStarted);
 
+// A name look-up failed: "dial tcp: lookup HOST: " and the system's words for getaddrinfo's `code`
+// (and for `error`, the errno of EAI_SYSTEM); no such name is "no such host".
+std::string LookupFailureCause(std::string_view host, int code, int error);
+
 // The time-out ran out before the final reply's headers arrived.
 std::string HeadersTimeoutCause();
 
