@@ -1,7 +1,14 @@
 # tesqual_add_program(<target> OUTPUT_DIRECTORY dir HOST host ORIGIN origin BUNDLE_LIBRARY lib
-#                     WEBSITE url IM number EMAIL address)
+#                     WEBSITE url IM number EMAIL address [PORT_FROM_ENVIRONMENT])
 # Builds the program with its settings compiled in. The shipped program and the test builds that
 # point at a local rate service are made by the same function from the same sources.
+#
+# PORT_FROM_ENVIRONMENT is for test builds only: the program then appends ":" and the value of the
+# environment variable named below to HOST, so that each test server can listen on a free port of its
+# own. Builds without it, the shipped one among them, contain no trace of the variable. (Cached so that
+# scripts/demo and scripts/memcheck find the name in CMakeCache.txt.)
+set(TESQUAL_TEST_PORT_VARIABLE "TESQUAL_TEST_RATE_SERVICE_PORT" CACHE INTERNAL
+    "Environment variable that gives test builds of the program the port of their local rate service")
 function(tesqual_cxx_string out value)
   string(REPLACE "\\" "\\\\" value "${value}")
   string(REPLACE "\"" "\\\"" value "${value}")
@@ -10,7 +17,7 @@ function(tesqual_cxx_string out value)
 endfunction()
 
 function(tesqual_add_program name)
-  cmake_parse_arguments(P "" "OUTPUT_DIRECTORY;HOST;ORIGIN;BUNDLE_LIBRARY;WEBSITE;IM;EMAIL" "" ${ARGN})
+  cmake_parse_arguments(P "PORT_FROM_ENVIRONMENT" "OUTPUT_DIRECTORY;HOST;ORIGIN;BUNDLE_LIBRARY;WEBSITE;IM;EMAIL" "" ${ARGN})
   tesqual_cxx_string(SETTING_HOST "${P_HOST}")
   tesqual_cxx_string(SETTING_ORIGIN "${P_ORIGIN}")
   tesqual_cxx_string(SETTING_WEBSITE "${P_WEBSITE}")
@@ -21,6 +28,9 @@ function(tesqual_add_program name)
   add_executable(${name} "${PROJECT_SOURCE_DIR}/src/app/main.cpp")
   target_include_directories(${name} PRIVATE "${settings_dir}")
   target_link_libraries(${name} PRIVATE tesqual_app ${P_BUNDLE_LIBRARY})
+  if(P_PORT_FROM_ENVIRONMENT)
+    target_compile_definitions(${name} PRIVATE "TESQUAL_TEST_PORT_VARIABLE=\"${TESQUAL_TEST_PORT_VARIABLE}\"")
+  endif()
   if(NOT TESQUAL_SANITIZE)
     # A one-shot process: loading two fewer shared libraries saves about 1 MB of peak memory and
     # 2 ms of start-up. (Sanitizer builds keep them shared so new/delete stay intercepted.)

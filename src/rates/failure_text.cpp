@@ -1,14 +1,13 @@
 #include "rates/detail/failure_text.h"
 
 #include <curl/curl.h>
+#include <netdb.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "text/ascii.h"
@@ -101,13 +100,15 @@ std::string Joined(const std::vector<std::string>& items) {
   return out;
 }
 
+// The checked host may be a redirect's, which a peer chose: it is shown escaped, like every name.
 std::string NameFaultText(const TlsFacts& tls) {
-  const std::string& host = tls.checkedHost;
-  if (!tls.leafHasAltNames && text::EqualsIgnoringAsciiCase(tls.leafCommonName, host)) {
+  const std::string& checked = tls.checkedHost;
+  if (!tls.leafHasAltNames && text::EqualsIgnoringAsciiCase(tls.leafCommonName, checked)) {
     return "x509: certificate relies on legacy Common Name field, use SANs instead";
   }
+  const std::string host = PeerText(checked);
   std::string valid;
-  if (text::IsIpAddress(host)) {
+  if (text::IsIpAddress(checked)) {
     if (tls.leafIpAddresses.empty()) {
       return "x509: cannot validate certificate for " + host + " because it doesn't contain any IP SANs";
     }
@@ -141,46 +142,18 @@ std::string VerifyFaultText(const TlsFacts& tls) {
   return "x509: " + std::string(X509_verify_cert_error_string(tls.faults.front().error));
 }
 
-// Why the read or write failed. libcurl's errno is the last one it met, which after a reset is that
-// of the close that followed (a broken pipe); the failed call's own is in its message, as the
-// system's text after "Recv failure: " or "Send failure: ", or as "errno N".
-std::string SocketErrorText(const TransferFacts& facts) {
-  const std::string& message = facts.curlMessage;
-  for (const char* prefix : {"Recv failure: ", "Send failure: "}) {
-    if (message.rfind(prefix, 0) == 0) return PeerText(LowerFirst(message.substr(std::strlen(prefix))));
-  }
-  if (const auto at = message.rfind("errno "); at != std::string::npos) {
-    const long error = std::strtol(message.c_str() + at + 6, nullptr, 10);
-    if (error > 0) return ErrnoText(error);
-  }
-  return ErrnoText(facts.osErrno);
-}
-
 std::string ReadWriteErrorText(const TransferFacts& facts, bool reading) {
   const char* op = reading ? "read" : "write";
   return std::string(op) + " tcp " + facts.localAddress + "->" + facts.remoteAddress + ": " + op + ": " +
-         SocketErrorText(facts);
+         ErrnoText(facts.osErrno);
 }
 
-// A status line that libcurl refused before handing it over; its message says only roughly why.
-std::string StatusLineFault(const std::string& message) {
-  if (message.find("response code") != std::string::npos) return "malformed HTTP status code";
-  int major = 0;
-  int minor = 0;
-  const auto version = message.find("version (");
-  if (version != std::string::npos && std::sscanf(message.c_str() + version, "version (%d.%d)", &major, &minor) == 2) {
-    // Written the way such a server writes it: "HTTP/2", "HTTP/1.2".
-    const std::string shown =
-        "HTTP/" + std::to_string(major) + (major >= 2 && minor == 0 ? "" : "." + std::to_string(minor));
-    return MalformedVersionCause(shown);
-  }
-  return "malformed HTTP status line";
-}
-
-// A chunked body that libcurl could not decode.
-std::string ChunkFault(const std::string& message) {
-  if (message.find("hexadecimal") != std::string::npos) return "invalid chunk length";
-  return "malformed chunked encoding";
+// No connection could be made; the last attempt says why, in the system's words for its errno.
+std::string DialErrorText(const TransferFacts& facts) {
+  const std::string dial = "dial tcp" + (facts.remoteAddress.empty() ? "" : " " + facts.remoteAddress) + ": ";
+  if (facts.socketErrno != 0) return dial + "socket: " + ErrnoText(facts.socketErrno);
+  if (facts.osErrno != 0) return dial + "connect: " + ErrnoText(facts.osErrno);
+  return dial + "connect: connection failed";
 }
 
 // Failures of the TLS layer, or of reading and writing through it; empty when nothing explains them.
@@ -209,13 +182,12 @@ std::string FailureCause(const TransferFacts& facts) {
     case CURLE_OPERATION_TIMEDOUT:
       return facts.headersComplete ? std::string(kDeadline) + " (client time-out or cancellation while reading body)"
                                    : HeadersTimeoutCause();
-    case CURLE_COULDNT_RESOLVE_HOST: return "dial tcp: lookup " + facts.host + ": no such host";
-    case CURLE_COULDNT_CONNECT:
-      if (facts.osErrno != 0) return "dial tcp " + facts.remoteAddress + ": connect: " + ErrnoText(facts.osErrno);
-      return "dial tcp " + facts.remoteAddress + ": " + facts.curlMessage;
+    case CURLE_COULDNT_RESOLVE_HOST: return LookupFailureCause(facts.host, EAI_NONAME, 0);
+    case CURLE_COULDNT_CONNECT: return DialErrorText(facts);
     case CURLE_UNSUPPORTED_PROTOCOL:
-      // For http and https libcurl says this of a status line it cannot use.
-      if (facts.scheme == "http" || facts.scheme == "https") return StatusLineFault(facts.curlMessage);
+      // For http and https libcurl says this of a status line it cannot use (a version or code it
+      // does not take), which it keeps to itself.
+      if (facts.scheme == "http" || facts.scheme == "https") return "malformed HTTP status line";
       return UnsupportedSchemeCause(facts.scheme);
     case CURLE_BAD_FUNCTION_ARGUMENT:
     case CURLE_WEIRD_SERVER_REPLY:
@@ -235,25 +207,18 @@ std::string FailureCause(const TransferFacts& facts) {
     case CURLE_SEND_ERROR: {
       std::string cause = TlsCause(facts);
       if (!cause.empty()) return cause;
-      if (facts.curlCode == CURLE_RECV_ERROR && facts.curlMessage.find("chunked-encoding") != std::string::npos) {
-        return ChunkFault(facts.curlMessage);
-      }
       const bool reading = facts.curlCode != CURLE_SEND_ERROR;
       if (facts.osErrno != 0 && !facts.localAddress.empty()) return ReadWriteErrorText(facts, reading);
+      // Reading failed with no error of the socket's or of TLS: libcurl refused the chunked coding.
+      if (facts.curlCode == CURLE_RECV_ERROR && facts.chunkedBody) return "malformed chunked encoding";
       if (facts.curlCode == CURLE_RECV_ERROR || facts.curlCode == CURLE_SSL_CONNECT_ERROR)
         return EofCause(facts.replyStarted);
       break;
     }
     default: break;
   }
-  // What no case above explains: the code's own words unless they speak of the library itself, then
-  // its message, which may quote the peer.
-  std::string text = LowerFirst(curl_easy_strerror(static_cast<CURLcode>(facts.curlCode)));
-  if (text.find("curl") != std::string::npos) text = "HTTP client failure " + std::to_string(facts.curlCode);
-  const bool namesALibrary =
-      facts.curlMessage.find("curl") != std::string::npos || facts.curlMessage.find("SSL") != std::string::npos;
-  if (!facts.curlMessage.empty() && !namesALibrary) text += ": " + PeerText(LowerFirst(facts.curlMessage));
-  return text;
+  // What no case above explains: the code's number, never libcurl's words for it.
+  return "HTTP client failure " + std::to_string(facts.curlCode);
 }
 
 std::string SendErrorText(std::string_view method, std::string_view url, std::string_view cause) {
@@ -278,6 +243,22 @@ std::string UrlWithoutPassword(std::string_view url) {
   return std::string(url.substr(0, start + colon + 1)) + "xxxxx" + std::string(url.substr(start + at));
 }
 
+std::string LookupFailureCause(std::string_view host, int code, int error) {
+  bool noSuchName = code == EAI_NONAME;
+#ifdef EAI_NODATA
+  noSuchName = noSuchName || code == EAI_NODATA;
+#endif
+  std::string words;
+  if (noSuchName) {
+    words = "no such host";
+  } else if (code == EAI_SYSTEM) {
+    words = ErrnoText(error);
+  } else {
+    words = LowerFirst(gai_strerror(code));
+  }
+  return "dial tcp: lookup " + PeerText(host) + ": " + words;
+}
+
 std::string HeadersTimeoutCause() {
   return std::string(kDeadline) + " (client time-out exceeded while awaiting headers)";
 }
@@ -290,7 +271,27 @@ std::string UnsupportedSchemeCause(std::string_view scheme) {
 
 std::string RedirectLimitCause(int redirects) { return "stopped after " + std::to_string(redirects) + " redirects"; }
 
-std::string UrlFaultText(int code) { return text::AsciiLowered(curl_url_strerror(static_cast<CURLUcode>(code))); }
+// By the URL parser's code, in words of our own: its messages differ between libcurl versions.
+std::string UrlFaultText(int code) {
+  switch (code) {
+    case CURLUE_BAD_HOSTNAME: return "invalid character in host name";
+    case CURLUE_BAD_IPV6: return "invalid IPv6 host";
+    case CURLUE_BAD_PORT_NUMBER: return "invalid port after host";
+    case CURLUE_NO_HOST: return MissingHostCause();
+    case CURLUE_NO_SCHEME: return "missing protocol scheme";
+    case CURLUE_BAD_SCHEME:
+    case CURLUE_UNSUPPORTED_SCHEME: return "invalid protocol scheme";
+    case CURLUE_URLDECODE: return "invalid URL escape";
+    case CURLUE_BAD_LOGIN:
+    case CURLUE_BAD_USER:
+    case CURLUE_BAD_PASSWORD: return "invalid userinfo";
+    case CURLUE_BAD_PATH: return "invalid character in path";
+    case CURLUE_BAD_QUERY: return "invalid character in query";
+    case CURLUE_BAD_FRAGMENT: return "invalid character in fragment";
+    case CURLUE_OUT_OF_MEMORY: return OutOfMemoryCause();
+    default: return "malformed URL";
+  }
+}
 
 std::string MissingHostCause() { return "missing host name"; }
 
@@ -342,7 +343,7 @@ std::string GzipFaultText(GzipFault fault, std::uint64_t offset) {
   return "gzip: unknown fault";
 }
 
-std::string OutOfMemoryCause() { return "out of memory"; }
+std::string OutOfMemoryCause() { return ErrnoText(ENOMEM); }
 
 std::string NoOwnTrustCause() { return "tls: the HTTP client cannot be given its own trust store"; }
 

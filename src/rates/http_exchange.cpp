@@ -6,12 +6,14 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 #include "rates/detail/failure_text.h"
+#include "rates/detail/name_lookup.h"
 #include "rates/detail/reply_body.h"
 #include "rates/detail/reply_head.h"
 #include "rates/detail/tls_libraries.h"
@@ -44,10 +46,15 @@ struct Transfer {
   const ExchangeRequest* request = nullptr;
   ReplyHead head;
   bool redirect = false;
+  bool switchingProtocols = false;
   std::optional<ReplyBody> body;
   std::optional<Error> headFault;  // a fault of the reply head, found by our own callbacks
   std::optional<Error> readError;  // a read error raised by our own callbacks
-  std::string remoteAddress;
+  std::string remoteAddress;       // of the last connection attempt
+  int socketErrno = 0;             // of that attempt's socket(); 0 when it made one
+  CURL* curl = nullptr;
+  bool requestUnderWay = false;
+  long errnoBeforeRequest = 0;  // libcurl's errno once connected: left over from attempts that failed
 
   // Notes the failure of `step` in `slot`; false stops the transfer.
   static bool Keep(const Result<Done>& step, std::optional<Error>& slot) {
@@ -57,6 +64,12 @@ struct Transfer {
 
   // The reply headers are complete; false stops the transfer here.
   bool HeadersDone() {
+    // The client asked for no protocol switch, and a 101 reply has no content: whatever follows it
+    // is not a body of this exchange.
+    if (head.status() == 101) {
+      switchingProtocols = true;
+      return false;
+    }
     const std::string* location = head.Find("Location");
     if (IsRedirectStatus(head.status()) && location != nullptr && !location->empty()) {
       redirect = true;  // what matters is in the headers; the body would only cost time
@@ -99,9 +112,22 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return static_cast<Transfer*>(user)->BodyBytes(std::string_view(data, len)) ? len : 0;
 }
 
+// The sockets are ours to make, so a failure to make one is known by its errno, not by libcurl's words.
 curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
-  static_cast<Transfer*>(user)->remoteAddress = AddressText(&address->addr);
-  return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  auto* transfer = static_cast<Transfer*>(user);
+  transfer->remoteAddress = AddressText(&address->addr);
+  const int fd = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  transfer->socketErrno = fd < 0 ? errno : 0;
+  return fd < 0 ? CURL_SOCKET_BAD : fd;
+}
+
+// The connection is up and the request about to go out. libcurl's errno keeps the last error it met,
+// so an errno it holds now came from connecting and says nothing of a later read or write.
+int OnRequestReady(void* user, char*, char*, int, int) {
+  auto* transfer = static_cast<Transfer*>(user);
+  transfer->requestUnderWay = true;
+  curl_easy_getinfo(transfer->curl, CURLINFO_OS_ERRNO, &transfer->errnoBeforeRequest);
+  return CURL_PREREQFUNC_OK;
 }
 
 CURLcode OnSslContext(CURL*, void* sslContext, void* user) {
@@ -197,22 +223,24 @@ Result<Done> SetConnection(CURL* c, TlsSession& tls) {
   return Done{};
 }
 
-void SetCallbacks(CURL* c, Transfer& transfer, char* errorBuffer) {
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+void SetCallbacks(CURL* c, Transfer& transfer) {
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
   curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, OnRequestReady);
+  curl_easy_setopt(c, CURLOPT_PREREQDATA, &transfer);
 }
 
-TransferFacts FactsOf(CURL* c, CURLcode rc, const char* errorBuffer, const ExchangeRequest& request,
-                      const Transfer& transfer, const TlsSession& tls) {
+TransferFacts FactsOf(CURL* c, CURLcode rc, const ExchangeRequest& request, const Transfer& transfer,
+                      const TlsSession& tls) {
   TransferFacts facts;
   facts.curlCode = rc;
   curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &facts.osErrno);
-  facts.curlMessage = errorBuffer;
+  if (transfer.requestUnderWay && facts.osErrno == transfer.errnoBeforeRequest) facts.osErrno = 0;
+  facts.socketErrno = transfer.socketErrno;
   facts.host = request.url.host;
   facts.scheme = request.url.scheme;
   facts.remoteAddress = transfer.remoteAddress;
@@ -221,6 +249,8 @@ TransferFacts FactsOf(CURL* c, CURLcode rc, const char* errorBuffer, const Excha
   if (!primary.empty()) facts.remoteAddress = primary;
   facts.replyStarted = transfer.head.started();
   facts.headersComplete = transfer.head.complete();
+  const std::string* coding = transfer.head.Find("Transfer-Encoding");
+  facts.chunkedBody = coding != nullptr && text::AsciiLowered(*coding).find("chunked") != std::string::npos;
   facts.tls = &tls.facts();
   return facts;
 }
@@ -235,6 +265,25 @@ std::string HeadFailureCause(CURL* c, CURLcode rc, const Transfer& transfer, con
   return FailureCause(facts);
 }
 
+// The host looked up by the client itself and handed to libcurl as "HOST:PORT:ADDRESS,...", with
+// the time the look-up took off `request`'s time-out; an empty list when there is nothing to look up.
+Result<HeaderList> LookUpHost(ExchangeRequest& request) {
+  if (!NeedsNameLookup(request.url.host)) return HeaderList{};
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point started = Clock::now();
+  auto addresses = LookUpName(request.url.host, request.timeout);
+  if (const Error* error = FailureOf(addresses)) return *error;
+  std::string entry = request.url.host + ":" + request.url.port + ":";
+  const char* separator = "";
+  for (const std::string& address : std::get<std::vector<std::string>>(addresses)) {
+    entry.append(separator).append(address);
+    separator = ",";
+  }
+  request.timeout -= std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+  if (request.timeout.count() <= 0) return Error{HeadersTimeoutCause()};
+  return MakeHeaderList({entry});
+}
+
 }  // namespace
 
 HttpTransport::HttpTransport(const TrustStore& trust) : tls_(trust) {
@@ -246,25 +295,30 @@ HttpTransport::~HttpTransport() {
   if (curl_ != nullptr) curl_easy_cleanup(curl_);
 }
 
-Result<ExchangeReply> HttpTransport::Exchange(const ExchangeRequest& request) {
-  if (curl_ == nullptr) return Wrapped(request, OutOfMemoryCause());
+Result<ExchangeReply> HttpTransport::Exchange(const ExchangeRequest& original) {
+  if (curl_ == nullptr) return Wrapped(original, OutOfMemoryCause());
+  ExchangeRequest request = original;
+  const auto resolved = LookUpHost(request);
+  if (const Error* error = FailureOf(resolved)) return Wrapped(request, error->text);
   auto headerLines = MakeHeaderList(request.headerLines);
   if (const Error* error = FailureOf(headerLines)) return Wrapped(request, error->text);
 
   Transfer transfer;
   transfer.request = &request;
+  transfer.curl = curl_;
   tls_.BeginRequest(request.url.host);
-  char errorBuffer[CURL_ERROR_SIZE] = {0};
   curl_easy_reset(curl_);
   SetRequest(curl_, request, std::get<HeaderList>(headerLines).get());
   const Result<Done> connection = SetConnection(curl_, tls_);
   if (const Error* error = FailureOf(connection)) return Wrapped(request, error->text);
-  SetCallbacks(curl_, transfer, errorBuffer);
+  SetCallbacks(curl_, transfer);
+  curl_easy_setopt(curl_, CURLOPT_RESOLVE, std::get<HeaderList>(resolved).get());
 
   const CURLcode rc = curl_easy_perform(curl_);
 
   if (transfer.redirect) return ExchangeReply{transfer.head.status(), *transfer.head.Find("Location"), {}};
-  const TransferFacts facts = FactsOf(curl_, rc, errorBuffer, request, transfer, tls_);
+  if (transfer.switchingProtocols) return ExchangeReply{transfer.head.status(), {}, {}};
+  const TransferFacts facts = FactsOf(curl_, rc, request, transfer, tls_);
   if (!transfer.head.complete()) return Wrapped(request, HeadFailureCause(curl_, rc, transfer, facts));
   if (transfer.readError) return *transfer.readError;
   if (rc != CURLE_OK) return Error{FailureCause(facts)};

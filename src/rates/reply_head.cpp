@@ -80,7 +80,11 @@ Result<ReplyHead::Progress> ReplyHead::TakeLine(std::string_view line) {
   const std::string field = BareCrAsSpace(line);
   line = field;
   if ((line.front() == ' ' || line.front() == '\t') && !headers_.empty()) {  // folded continuation
-    headers_.back().second += " " + std::string(Trimmed(line));
+    // The fold stands for one space, and the joined value is trimmed like any other: an empty first
+    // line leaves no space in front.
+    std::string& value = headers_.back().second;
+    const std::string joined = value + " " + std::string(Trimmed(line));
+    value = std::string(Trimmed(joined));
     return Progress::kMore;
   }
   const auto colon = line.find(':');

@@ -15,9 +15,9 @@ using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
 // Schemes are checked when the request is sent, so any scheme parses here.
 constexpr unsigned kParseFlags = CURLU_NON_SUPPORT_SCHEME;
 
-std::string Part(CURLU* url, CURLUPart part) {
+std::string Part(CURLU* url, CURLUPart part, unsigned flags = 0) {
   char* value = nullptr;
-  if (curl_url_get(url, part, &value, 0) != CURLUE_OK || value == nullptr) return {};
+  if (curl_url_get(url, part, &value, flags) != CURLUE_OK || value == nullptr) return {};
   std::string out(value);
   curl_free(value);
   return out;
@@ -32,6 +32,7 @@ Result<RequestUrl> Describe(CURLU* url, std::string urlText) {
   out.hostHeader = host;
   const std::string port = Part(url, CURLUPART_PORT);  // empty when the URL names no port
   if (!port.empty()) out.hostHeader += ":" + port;
+  out.port = Part(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
   out.host = host.size() >= 2 && host.front() == '[' && host.back() == ']' ? host.substr(1, host.size() - 2) : host;
   return out;
 }

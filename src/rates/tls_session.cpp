@@ -156,6 +156,9 @@ void TlsSession::Configure(SSL_CTX* ctx) {
   SSL_CTX_set_msg_callback(ctx, OnMessage);
   SSL_CTX_set_keylog_callback(ctx, nullptr);  // session secrets are never handed out
   SSL_CTX_set_info_callback(ctx, OnInfo);
+  // No close_notify when libcurl closes the connection: after a failed read it would be written into a
+  // connection already gone, and libcurl would keep that write's errno in place of the read's.
+  SSL_CTX_set_quiet_shutdown(ctx, 1);
 }
 
 }  // namespace rates::detail

@@ -16,12 +16,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "support/process_runner.h"
+#include "support/program_port.h"
 #include "support/scripted_reply.h"
 #include "support/tls_test_server.h"
 
@@ -34,7 +37,16 @@ using testsupport::ReplyHead;
 using testsupport::Responder;
 using testsupport::TlsTestServer;
 
-const std::string kUrl = "https://localhost:" + std::to_string(E2E_PORT) + "/exchanges/ns/getLatest";
+// Texts that name the test server's port hold this mark; each run puts in the port its server got.
+constexpr std::string_view kPortMark = "{port}";
+const std::string kUrl = "https://localhost:{port}/exchanges/ns/getLatest";
+
+std::string WithPort(std::string text, std::uint16_t port) {
+  for (std::size_t at; (at = text.find(kPortMark)) != std::string::npos;) {
+    text.replace(at, kPortMark.size(), std::to_string(port));
+  }
+  return text;
+}
 
 // The time-out is 5 s; start-up, the trust store and a loaded machine get 2 s more.
 constexpr auto kWallBound = 7s;
@@ -137,10 +149,17 @@ Reply Flood(Reply reply) {
   return reply;
 }
 
+// Makes the script of a test server once the port it listens on is known (a redirect to itself names it).
+using ScriptForPort = std::function<Responder(std::uint16_t port)>;
+
+ScriptForPort Fixed(Responder responder) {
+  return [responder = std::move(responder)](std::uint16_t) { return responder; };
+}
+
 struct Scenario {
   std::string name;
-  std::function<Responder()> server;
-  std::string failure;               // the failure text after the line's date, time and fixed words
+  ScriptForPort server;
+  std::string failure;               // the failure text after the line's date, time and fixed words; {port} marked
   std::size_t expectedRequests = 0;  // 0: not checked
   bool failureIsPattern = false;     // `failure` is a regular expression (for texts that carry a port)
 };
@@ -158,9 +177,9 @@ std::string HeadWithLines(const std::string& lines) {
 }
 
 // Redirects for ever to the rate URL with credentials in it.
-Responder RedirectsWithPassword() {
-  return Responder([](std::size_t connection) {
-    return testsupport::RedirectReply(302, "https://user:secret@localhost:" + std::to_string(E2E_PORT) +
+Responder RedirectsWithPassword(std::uint16_t port) {
+  return Responder([port](std::size_t connection) {
+    return testsupport::RedirectReply(302, "https://user:secret@localhost:" + std::to_string(port) +
                                                "/exchanges/ns/getLatest?hop=" + std::to_string(connection + 1));
   });
 }
@@ -178,35 +197,35 @@ Reply EndlessTrailers() {
 
 const Scenario kScenarios[] = {
     {"SlowlorisHeaders",
-     [] {
+     [](std::uint16_t) {
        return Always(
            Trickle(Reply{}, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nX-Slow: " + std::string(200, 'z')));
      },
      Wrapped("context deadline exceeded (client time-out exceeded while awaiting headers)")},
     {"BodyTricklesPastTheTimeout",
-     [] {
+     [](std::uint16_t) {
        return Always(Trickle(Reply{}.Send(ReplyHead(200, {{"Content-Length", "200"}})), std::string(200, ' ')));
      },
      "context deadline exceeded (client time-out or cancellation while reading body)"},
     {"GzipBomb",
-     [] {
+     [](std::uint16_t) {
        return Always(Reply{}.Send(testsupport::ReplyText(
            200, {{"Content-Type", "application/json"}, {"Content-Encoding", "gzip"}}, GzipBomb())));
      },
      "reply body exceeds 1048576 bytes after decompression"},
     {"GigabyteBodyAnnounced",
-     [] {
+     [](std::uint16_t) {
        return Always(Flood(Reply{}.Send(ReplyHead(200, {{"Content-Length", "1000000000"}}))).Wait(10s));
      },
      "reply body exceeds 1048576 bytes"},
     // No length: the body runs until the connection closes.
     {"GigabyteBodyUntilClose",
-     [] {
+     [](std::uint16_t) {
        return Always(Flood(Reply{}.Send(ReplyHead(200, {{"Content-Type", "application/json"}}))).Wait(10s));
      },
      "reply body exceeds 1048576 bytes"},
     {"GigabyteBodyChunked",
-     [] {
+     [](std::uint16_t) {
        Reply reply;
        reply.Send(ReplyHead(200, {{"Transfer-Encoding", "chunked"}}));
        const std::string chunk = testsupport::Chunked({std::string(256 << 10, '7')}, false);
@@ -215,7 +234,7 @@ const Scenario kScenarios[] = {
      },
      "reply body exceeds 1048576 bytes"},
     {"HeaderFlood",
-     [] {
+     [](std::uint16_t) {
        Reply reply;
        reply.Send("HTTP/1.1 200 OK\r\n");
        std::string lines;
@@ -224,66 +243,71 @@ const Scenario kScenarios[] = {
      },
      Wrapped("reply headers exceed 65536 bytes")},
     {"GiantHeaderLine",
-     [] { return Always(Reply{}.Send("HTTP/1.1 200 OK\r\nX-Giant: " + std::string(256 << 10, 'g')).Wait(10s)); },
+     [](std::uint16_t) {
+       return Always(Reply{}.Send("HTTP/1.1 200 OK\r\nX-Giant: " + std::string(256 << 10, 'g')).Wait(10s));
+     },
      Wrapped("reply headers exceed 65536 bytes")},
     {"TenThousandRedirects",
-     [] {
-       return Responder([](std::size_t connection) {
+     [](std::uint16_t port) {
+       return Responder([port](std::size_t connection) {
          if (connection >= 10000) return testsupport::JsonReply(R"({"code":0,"data":[]})");
-         return testsupport::RedirectReply(302, kUrl + "?hop=" + std::to_string(connection + 1));
+         return testsupport::RedirectReply(302, WithPort(kUrl, port) + "?hop=" + std::to_string(connection + 1));
        });
      },
      "Post \"" + kUrl + "?hop=10\": stopped after 10 redirects", 10},
     {"ResetInMidBody",
-     [] {
+     [](std::uint16_t) {
        return Always(
            Reply{}
                .Send(ReplyHead(200, {{"Content-Length", "1000"}}) + R"({"code":0,"data":[)" + std::string(400, ' '))
                .Cut());
      },
      "unexpected EOF"},
-    {"AlertHandshakeFailure", [] { return Always(Reply::Alert(SSL_AD_HANDSHAKE_FAILURE)); },
+    {"AlertHandshakeFailure", [](std::uint16_t) { return Always(Reply::Alert(SSL_AD_HANDSHAKE_FAILURE)); },
      Wrapped("remote error: tls: handshake failure")},
-    {"AlertInternalError", [] { return Always(Reply::Alert(SSL_AD_INTERNAL_ERROR)); },
+    {"AlertInternalError", [](std::uint16_t) { return Always(Reply::Alert(SSL_AD_INTERNAL_ERROR)); },
      Wrapped("remote error: tls: internal error")},
-    {"EndlessTrailers", [] { return Always(EndlessTrailers()); }, "reply trailers exceed 65536 bytes"},
+    {"EndlessTrailers", [](std::uint16_t) { return Always(EndlessTrailers()); }, "reply trailers exceed 65536 bytes"},
     // A body cut to the first of two lengths would pass for a whole reply.
     {"TwoContentLengths",
-     [] { return Always(Reply{}.Send(HeadWithLines("Content-Length: 10\r\nContent-Length: 24\r\n")).Wait(10s)); },
+     [](std::uint16_t) {
+       return Always(Reply{}.Send(HeadWithLines("Content-Length: 10\r\nContent-Length: 24\r\n")).Wait(10s));
+     },
      Wrapped("conflicting Content-Length values \"10\" and \"24\"")},
-    {"ContentLengthList", [] { return Always(Reply{}.Send(HeadWithLines("Content-Length: 10, 24\r\n")).Wait(10s)); },
+    {"ContentLengthList",
+     [](std::uint16_t) { return Always(Reply{}.Send(HeadWithLines("Content-Length: 10, 24\r\n")).Wait(10s)); },
      Wrapped("conflicting Content-Length values \"10\" and \"24\"")},
-    {"SignedContentLength", [] { return Always(Reply{}.Send(HeadWithLines("Content-Length: +10\r\n")).Wait(10s)); },
+    {"SignedContentLength",
+     [](std::uint16_t) { return Always(Reply{}.Send(HeadWithLines("Content-Length: +10\r\n")).Wait(10s)); },
      Wrapped("malformed Content-Length \"+10\"")},
-    {"RedirectsWithPassword", [] { return RedirectsWithPassword(); },
-     "Post \"https://user:xxxxx@localhost:" + std::to_string(E2E_PORT) +
-         "/exchanges/ns/getLatest?hop=10\": stopped after 10 redirects",
-     10},
+    {"RedirectsWithPassword", RedirectsWithPassword,
+     "Post \"https://user:xxxxx@localhost:{port}/exchanges/ns/getLatest?hop=10\": stopped after 10 redirects", 10},
     {"RedirectWithPasswordToAClosedPort",
-     [] { return Always(testsupport::RedirectReply(307, "https://user:secret@127.0.0.1:1/rates")); },
+     [](std::uint16_t) { return Always(testsupport::RedirectReply(307, "https://user:secret@127.0.0.1:1/rates")); },
      "Post \"https://user:xxxxx@127.0.0.1:1/rates\": dial tcp 127.0.0.1:1: connect: connection refused"},
     {"UnparsableLocationWithPassword",
-     [] { return Always(testsupport::RedirectReply(302, "https://user:secret@bad host/")); },
-     Wrapped("failed to parse Location header \"https://user:xxxxx@bad host/\": bad hostname")},
+     [](std::uint16_t) { return Always(testsupport::RedirectReply(302, "https://user:secret@bad host/")); },
+     Wrapped("failed to parse Location header \"https://user:xxxxx@bad host/\": invalid character in host name")},
     {"FoldedFirstHeaderLine",
-     [] { return Always(Reply{}.Send("HTTP/1.1 200 OK\r\n X-Folded: a\r\nContent-Length: 2\r\n\r\n{}")); },
+     [](std::uint16_t) {
+       return Always(Reply{}.Send("HTTP/1.1 200 OK\r\n X-Folded: a\r\nContent-Length: 2\r\n\r\n{}"));
+     },
      Wrapped("malformed HTTP header line")},
-    {"StatusCodeNotDigits", [] { return Always(Reply{}.Send("HTTP/1.1 abc OK\r\n\r\n")); },
+    {"StatusCodeNotDigits", [](std::uint16_t) { return Always(Reply{}.Send("HTTP/1.1 abc OK\r\n\r\n")); },
      Wrapped("malformed HTTP status line")},
-    {"StatusLineOfHttp2", [] { return Always(Reply{}.Send("HTTP/2 200\r\n\r\n")); },
-     Wrapped("malformed HTTP version \"HTTP/2\"")},
+    {"StatusLineOfHttp2", [](std::uint16_t) { return Always(Reply{}.Send("HTTP/2 200\r\n\r\n")); },
+     Wrapped("malformed HTTP status line")},
     {"BadChunkLength",
-     [] {
+     [](std::uint16_t) {
        return Always(Reply{}.Send(ReplyHead(200, {{"Transfer-Encoding", "chunked"}}) + "zz\r\n{}\r\n0\r\n\r\n"));
      },
-     "invalid chunk length"},
+     "malformed chunked encoding"},
     {"TcpResetInMidBody",
-     [] {
+     [](std::uint16_t) {
        return Always(
            Reply{}.Send(ReplyHead(200, {{"Content-Length", "1000"}}) + R"({"code":0,"data":[)").Wait(200ms).Reset());
      },
-     R"(read tcp 127\.0\.0\.1:\d+->127\.0\.0\.1:)" + std::to_string(E2E_PORT) + ": read: connection reset by peer", 0,
-     true},
+     R"(read tcp 127\.0\.0\.1:\d+->127\.0\.0\.1:{port}: read: connection reset by peer)", 0, true},
 };
 
 struct Outcome {
@@ -291,45 +315,37 @@ struct Outcome {
   std::chrono::milliseconds wall{0};
   long floorKiB = 0;
   std::size_t requests = 0;  // requests the server read
+  std::uint16_t port = 0;    // the server's
 };
 
-// Runs `program` (a test build aimed at the end-to-end port) once against `responder` on that port.
-Outcome RunProgramAgainst(const std::string& program, const testsupport::ServerIdentity& identity, Responder responder,
-                          testsupport::ProcessOptions processOptions) {
-  testsupport::ServerOptions options;
-  options.port = E2E_PORT;
-  TlsTestServer server(identity, std::move(responder), options);
+// Runs `command` (a test build, or a shell that starts one) once against a server on a free port, with `environment`
+// ("NAME=value" each) added to ours. The script is made once the port is known and reaches the server's connections
+// through a future, which also orders its making before its first use.
+Outcome RunProgramAgainst(const std::vector<std::string>& command, const testsupport::ServerIdentity& identity,
+                          const ScriptForPort& script, testsupport::ProcessOptions processOptions,
+                          std::vector<std::string> environment = {}) {
+  std::promise<Responder> scriptMade;
+  std::shared_future<Responder> made = scriptMade.get_future().share();
+  TlsTestServer server(identity, [made](std::size_t connection) { return made.get()(connection); });
+  scriptMade.set_value(script(server.port()));
+  environment.push_back(testsupport::RateServicePortSetting(server.port()));
+  processOptions.environment = testsupport::EnvironmentWith(environment);
   Outcome run;
+  run.port = server.port();
   malloc_trim(0);  // what earlier cases freed would otherwise count in the child's peak
   run.floorKiB = OwnAnonymousKiB();
   const auto started = std::chrono::steady_clock::now();
-  run.result = testsupport::RunProcess({program}, processOptions);
+  run.result = testsupport::RunProcess(command, processOptions);
   run.wall = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   run.requests = server.requests().size();
   return run;
 }
 
-Outcome RunAgainst(const testsupport::ServerIdentity& identity, Responder responder,
+Outcome RunAgainst(const testsupport::ServerIdentity& identity, const ScriptForPort& script,
                    std::chrono::milliseconds timeout = 30s) {
   testsupport::ProcessOptions processOptions;
   processOptions.timeout = timeout;
-  return RunProgramAgainst(E2E_PROGRAM, identity, std::move(responder), processOptions);
-}
-
-// Our own environment with `extra` variables added.
-// This process's environment with `extra` ("NAME=value" each) set, replacing a variable of the same
-// name: a child reads the first of two, which would be the inherited one.
-std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) {
-  const auto nameOf = [](const std::string& variable) { return variable.substr(0, variable.find('=')); };
-  std::vector<std::string> environment;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    const std::string inherited = *variable;
-    const bool replaced = std::any_of(extra.begin(), extra.end(),
-                                      [&](const std::string& set) { return nameOf(set) == nameOf(inherited); });
-    if (!replaced) environment.push_back(inherited);
-  }
-  environment.insert(environment.end(), extra.begin(), extra.end());
-  return environment;
+  return RunProgramAgainst({E2E_PROGRAM}, identity, script, processOptions);
 }
 
 testsupport::ServerIdentity IdentityFromFiles(const std::string& stem) {
@@ -366,13 +382,13 @@ class HostileServerTest : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(HostileServerTest, EndsInTimeWithOneFailureLineAndBoundedMemory) {
   const Scenario& scenario = GetParam();
-  const Outcome run = RunAgainst(IdentityFromFiles("server"), scenario.server());
+  const Outcome run = RunAgainst(IdentityFromFiles("server"), scenario.server);
   Report(scenario.name, run);
   EXPECT_FALSE(run.result.timedOut);
   EXPECT_EQ(run.result.signal, 0);
   EXPECT_EQ(run.result.exitCode, 0);
   EXPECT_EQ(run.result.out, "");
-  ExpectOneFailureLine(run.result.err, scenario.failure, scenario.failureIsPattern);
+  ExpectOneFailureLine(run.result.err, WithPort(scenario.failure, run.port), scenario.failureIsPattern);
   EXPECT_LT(run.wall, kWallBound);
   ExpectPeakBelow(run, kPeakRssBoundKiB);
   if (scenario.expectedRequests != 0) {
@@ -402,7 +418,8 @@ TEST(HostileServer, ChainOfFiftyIntermediatesIsVerified) {
   }
   ASSERT_EQ(certificates, 51u);  // the leaf and 50 intermediates; the root is the program's own
 
-  const Outcome run = RunAgainst(identity, testsupport::InOrder({testsupport::JsonReply(R"({"code":0,"data":[]})")}));
+  const Outcome run =
+      RunAgainst(identity, Fixed(testsupport::InOrder({testsupport::JsonReply(R"({"code":0,"data":[]})")})));
   Report("ChainOfFiftyIntermediates", run);
   EXPECT_EQ(run.result.out, kEmptyReport);
   EXPECT_EQ(run.result.err, "");
@@ -411,26 +428,84 @@ TEST(HostileServer, ChainOfFiftyIntermediatesIsVerified) {
   ExpectPeakBelow(run, kPeakRssBoundKiB);
 }
 
+// Under AddressSanitizer a preloaded fixture comes before the sanitizer's runtime, which then has to
+// accept it; the options the suite runs with are kept.
+std::string AsanAcceptingPreload() {
+  const char* asanOptions = std::getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (asanOptions != nullptr ? std::string(asanOptions) + ":" : "") +
+         "verify_asan_link_order=0";
+}
+
 // A name server that never answers: the look-up counts against the 5-second time-out, and the
 // process reports and ends without waiting for the look-up to give up.
 TEST(HostileServer, HangingNameLookupEndsWithTheTimeout) {
   testsupport::ProcessOptions options;
-  // The preload comes before the sanitizer runtime in sanitizer builds; that is fine for a test.
-  // Under AddressSanitizer the preloaded fixture comes before the sanitizer's runtime, which it then
-  // has to accept; the options the suite runs with are kept.
-  const char* asanOptions = std::getenv("ASAN_OPTIONS");
-  const std::string asan = std::string("ASAN_OPTIONS=") +
-                           (asanOptions != nullptr ? std::string(asanOptions) + ":" : "") + "verify_asan_link_order=0";
-  options.environment = EnvironmentWith({"LD_PRELOAD=" SLOW_LOOKUP_LIBRARY, asan});
-  const Outcome run = RunProgramAgainst(E2E_NAMED_PROGRAM, IdentityFromFiles("server"),
-                                        testsupport::InOrder({testsupport::JsonReply("{}")}), options);
+  const Outcome run = RunProgramAgainst({E2E_NAMED_PROGRAM}, IdentityFromFiles("server"),
+                                        Fixed(testsupport::InOrder({testsupport::JsonReply("{}")})), options,
+                                        {"LD_PRELOAD=" SLOW_LOOKUP_LIBRARY, AsanAcceptingPreload()});
   Report("HangingNameLookup", run);
   EXPECT_EQ(run.result.exitCode, 0);
   EXPECT_EQ(run.result.out, "");
-  ExpectOneFailureLine(run.result.err, "Post \"https://rates.invalid:" + std::to_string(E2E_PORT) +
+  ExpectOneFailureLine(run.result.err, "Post \"https://rates.invalid:" + std::to_string(run.port) +
                                            "/exchanges/ns/getLatest\": context deadline exceeded (client time-out "
                                            "exceeded while awaiting headers)");
   EXPECT_LT(run.wall, kWallBound);
+}
+
+// The client looks names up itself: a failed look-up is told by the resolver's code and errno, in the
+// system's words, and the addresses of one that succeeds are where the client connects.
+TEST(HostileServer, NameLookupInTheSystemsWords) {
+  const struct {
+    const char* answer;
+    const char* cause;
+  } cases[] = {
+      {"EAI_NONAME", "dial tcp: lookup rates.invalid: no such host"},
+      {"EAI_AGAIN", "dial tcp: lookup rates.invalid: temporary failure in name resolution"},
+      {"EMFILE", "dial tcp: lookup rates.invalid: too many open files"},
+      // The server is reached at 127.0.0.1; its certificate is for localhost only.
+      {"LOOPBACK", "tls: failed to verify certificate: x509: certificate is valid for localhost, not rates.invalid"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = RunProgramAgainst({E2E_NAMED_PROGRAM}, IdentityFromFiles("server"),
+                                          Fixed(testsupport::InOrder({testsupport::JsonReply("{}")})), {},
+                                          {"LD_PRELOAD=" SCRIPTED_LOOKUP_LIBRARY, AsanAcceptingPreload(),
+                                           std::string("TESQUAL_TEST_LOOKUP=") + c.answer});
+    EXPECT_EQ(run.result.exitCode, 0) << c.answer;
+    EXPECT_EQ(run.result.out, "") << c.answer;
+    ExpectOneFailureLine(run.result.err, "Post \"https://rates.invalid:" + std::to_string(run.port) +
+                                             "/exchanges/ns/getLatest\": " + c.cause);
+    EXPECT_EQ(run.requests, 0u);
+  }
+}
+
+// With almost no file descriptors left, the client cannot make its socket: the failure line says so
+// in the system's words and names the call, not in the HTTP library's. How many descriptors the
+// library takes before that differs between its versions, so the limit is lowered step by step.
+TEST(HostileServer, NoFreeDescriptorNamesTheSocketCall) {
+  const std::regex socketFailure(R"(Post "https://localhost:\d+/exchanges/ns/getLatest": )"
+                                 R"(dial tcp (\[::1\]|127\.0\.0\.1):\d+: socket: too many open files)");
+  int socketFailures = 0;
+  for (int limit = 4; limit <= 16; ++limit) {
+    // Descriptors this process leaves open would count against the limit as well.
+    const std::string shell =
+        "for fd in /proc/$$/fd/*; do fd=${fd##*/}; [ \"$fd\" -gt 2 ] && eval \"exec $fd>&-\"; "
+        "done; ulimit -n " +
+        std::to_string(limit) + " && exec \"$0\"";
+    const Outcome run = RunProgramAgainst({"/bin/bash", "-c", shell, E2E_PROGRAM}, IdentityFromFiles("server"),
+                                          Fixed(testsupport::InOrder({testsupport::JsonReply("{}")})), {});
+    // Too few to start at all (the loader or a sanitizer runtime gives up): nothing to check.
+    if (run.result.exitCode != 0) continue;
+    if (run.result.err.empty()) continue;  // enough descriptors: the report was printed
+    static const std::regex line(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d 获取工商银行牌价错误：([^\r\n]*)\r\n$)");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(run.result.err, match, line)) << run.result.err;
+    const std::string failure = match[1].str();
+    if (std::regex_match(failure, socketFailure)) ++socketFailures;
+    for (const char* libraryWords : {"Failed to connect", "Couldn't connect", "after 0 ms"}) {
+      EXPECT_EQ(failure.find(libraryWords), std::string::npos) << limit << ": " << failure;
+    }
+  }
+  EXPECT_GT(socketFailures, 0);
 }
 
 // A directory of its own under the system's temporary directory, removed with what it holds.
@@ -466,11 +541,9 @@ TEST(HostileServer, EnvironmentDecidesNothingOfTls) {
                            "[tesqual_system]\nCipherString = NULL-SHA256@SECLEVEL=0\n"
                            "Ciphersuites = TLS_AES_128_CCM_8_SHA256\n";
   for (const std::string& variable : {"SSLKEYLOGFILE=" + keyLog, "OPENSSL_CONF=" + config}) {
-    testsupport::ProcessOptions options;
-    options.environment = EnvironmentWith({variable});
-    const Outcome run =
-        RunProgramAgainst(E2E_PROGRAM, IdentityFromFiles("server"),
-                          testsupport::InOrder({testsupport::JsonReply(R"({"code":0,"data":[]})")}), options);
+    const Outcome run = RunProgramAgainst(
+        {E2E_PROGRAM}, IdentityFromFiles("server"),
+        Fixed(testsupport::InOrder({testsupport::JsonReply(R"({"code":0,"data":[]})")})), {}, {variable});
     EXPECT_EQ(run.result.err, "") << variable;
     EXPECT_EQ(run.result.out, kEmptyReport) << variable;
     EXPECT_FALSE(Exists(keyLog)) << variable;
@@ -491,7 +564,7 @@ TEST(HostileServer, WorstValidBodyWithinTheBound) {
   ASSERT_EQ(body.size(), 1u << 20);
 
   const Outcome run =
-      RunAgainst(IdentityFromFiles("server"), testsupport::InOrder({testsupport::JsonReply(body)}), 300s);
+      RunAgainst(IdentityFromFiles("server"), Fixed(testsupport::InOrder({testsupport::JsonReply(body)})), 300s);
   Report("WorstValidBodyWithinTheBound", run);
   EXPECT_EQ(run.result.exitCode, 0);
   EXPECT_EQ(run.result.err, "");

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 
 #include "rates/detail/failure_text.h"
@@ -88,10 +89,10 @@ TEST(ClientFailure, MalformedReplyHead) {
       {"garbage\r\n\r\n", "malformed HTTP response \"garbage\""},
       {"FOO BAR\r\n\r\n", "malformed HTTP status code \"BAR\""},
       {"HTTP/1.1 abc OK\r\n\r\n", "malformed HTTP status line"},
-      {"HTTP/1.1 2000 OK\r\n\r\n", "malformed HTTP status code"},
-      {"HTTP/1.2 200 OK\r\n\r\n", "malformed HTTP version \"HTTP/1.2\""},
+      {"HTTP/1.1 2000 OK\r\n\r\n", "malformed HTTP status line"},
+      {"HTTP/1.2 200 OK\r\n\r\n", "malformed HTTP status line"},
       {"HTTP/1.1 200 OK\r\nNo colon here\r\n\r\n", "malformed HTTP header line"},
-      {"HTTP/2 200\r\n\r\n", "malformed HTTP version \"HTTP/2\""},
+      {"HTTP/2 200\r\n\r\n", "malformed HTTP status line"},
       {"ICY 200 OK\r\n\r\n", "malformed HTTP version \"ICY\""},
   };
   for (const auto& c : cases) {
@@ -127,8 +128,39 @@ TEST(ClientFailure, StatusIsNeverLookedAt) {
 }
 
 TEST(ClientFailure, InterimRepliesAreSkipped) {
-  const Result r = Fetch(Reply{}.Send("HTTP/1.1 100 Continue\r\n\r\n" + testsupport::ReplyText(200, {}, "{}")));
-  EXPECT_EQ(r.text(), "");
+  for (const char* interim : {"100 Continue", "103 Early Hints", "199 Whatever"}) {
+    const Result r = Fetch(Reply{}.Send("HTTP/1.1 " + std::string(interim) + "\r\n\r\n" +
+                                        testsupport::ReplyText(200, {}, clienttest::kOneRecordJson)));
+    EXPECT_EQ(r.text(), "") << interim;
+    EXPECT_EQ(clienttest::RecordCount(r.result), 1u) << interim;
+  }
+}
+
+// The client asked for no upgrade, and a 101 reply has no content: what follows it is not its body.
+TEST(ClientFailure, SwitchingProtocolsHasNoBody) {
+  for (const std::string& upgrade : {std::string(), std::string("Upgrade: websocket\r\nConnection: Upgrade\r\n")}) {
+    const Result r = Fetch(
+        Reply{}.Send("HTTP/1.1 101 Switching Protocols\r\n" + upgrade + "\r\n" + clienttest::kOneRecordJson).Wait(1s));
+    EXPECT_EQ(r.text(), "unexpected end of JSON input") << upgrade;
+  }
+}
+
+// A folded line continues the value before it with one space, and the value is trimmed as any other,
+// also when its first line was empty.
+TEST(ClientFailure, FoldedValueAfterAnEmptyFirstLine) {
+  const Result gzip = Fetch(Reply{}.Send("HTTP/1.1 200 OK\r\nContent-Encoding:\r\n gzip\r\n\r\n" +
+                                         testsupport::Gzip(clienttest::kOneRecordJson)));
+  EXPECT_EQ(gzip.text(), "");
+  EXPECT_EQ(clienttest::RecordCount(gzip.result), 1u);
+
+  TlsTestServer server(
+      TestPki::Shared().good,
+      InOrder({Reply{}.Send("HTTP/1.1 302 Found\r\nLocation:\r\n \t/final \r\nContent-Length: 0\r\n\r\n"),
+               testsupport::JsonReply(clienttest::kOneRecordJson)}));
+  const auto moved = rates::GetLatest(*MakeClient(server.hostPort()));
+  EXPECT_EQ(ErrorText(moved), "");
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests()[1].rfind("GET /final HTTP/1.1\r\n", 0), 0u) << server.requests()[1];
 }
 
 TEST(ClientFailure, NonZeroCodeShowsTheWholeBody) {
@@ -207,7 +239,7 @@ TEST(ClientFailure, ProxyVariablesAreIgnored) {
 
 TEST(ClientFailure, MalformedHostSettingFailsBeforeSending) {
   EXPECT_EQ(ErrorText(rates::GetLatest(*MakeClient("bad host"))),
-            "parse \"https://bad host/exchanges/ns/getLatest\": bad hostname");
+            "parse \"https://bad host/exchanges/ns/getLatest\": invalid character in host name");
 }
 
 // Causes that the tests cannot provoke without leaving the machine, and the quoting of URLs.
@@ -226,42 +258,112 @@ TEST(ClientFailure, CausesWithoutANetwork) {
   EXPECT_EQ(rates::detail::FailureCause(reset),
             "read tcp 127.0.0.1:50000->127.0.0.1:443: read: connection reset by peer");
 
-  // What libcurl says of a reply it refused, in the protocol's own words.
+  // Replies that libcurl refused, told apart by its codes alone.
   const struct {
     CURLcode code;
-    const char* message;
     bool headersComplete;
+    bool chunkedBody;
     const char* cause;
   } refusals[] = {
-      {CURLE_UNSUPPORTED_PROTOCOL, "Unsupported HTTP version (2.0) in response", false,
-       "malformed HTTP version \"HTTP/2\""},
-      {CURLE_UNSUPPORTED_PROTOCOL, "Unsupported HTTP version (1.2) in response", false,
-       "malformed HTTP version \"HTTP/1.2\""},
-      {CURLE_UNSUPPORTED_PROTOCOL, "Unsupported response code in HTTP response", false, "malformed HTTP status code"},
-      {CURLE_RECV_ERROR, "Illegal or missing hexadecimal sequence in chunked-encoding", true, "invalid chunk length"},
-      {CURLE_RECV_ERROR, "Malformed encoding found in chunked-encoding", true, "malformed chunked encoding"},
-      {CURLE_BAD_FUNCTION_ARGUMENT, "", true, "malformed HTTP trailer line"},
+      {CURLE_UNSUPPORTED_PROTOCOL, false, false, "malformed HTTP status line"},
+      {CURLE_WEIRD_SERVER_REPLY, false, false, "malformed HTTP header line"},
+      {CURLE_RECV_ERROR, true, true, "malformed chunked encoding"},
+      {CURLE_RECV_ERROR, true, false, "unexpected EOF"},
+      {CURLE_BAD_FUNCTION_ARGUMENT, true, true, "malformed HTTP trailer line"},
   };
   for (const auto& refusal : refusals) {
     rates::detail::TransferFacts facts;
     facts.curlCode = refusal.code;
-    facts.curlMessage = refusal.message;
     facts.scheme = "https";
     facts.replyStarted = true;
     facts.headersComplete = refusal.headersComplete;
-    EXPECT_EQ(rates::detail::FailureCause(facts), refusal.cause) << refusal.message;
+    facts.chunkedBody = refusal.chunkedBody;
+    EXPECT_EQ(rates::detail::FailureCause(facts), refusal.cause) << refusal.code;
   }
   // The client's own refusal to run without its own trust store does not name the library either.
   EXPECT_EQ(rates::detail::NoOwnTrustCause().find("curl"), std::string::npos) << rates::detail::NoOwnTrustCause();
-  // Codes that no case explains: never the library's name, and a message quoted with escapes.
+  // Codes that no case explains are given by number.
   rates::detail::TransferFacts unexplained;
   unexplained.curlCode = CURLE_UNKNOWN_OPTION;
-  unexplained.curlMessage = "odd\r\nreply";
-  EXPECT_EQ(rates::detail::FailureCause(unexplained),
-            "HTTP client failure " + std::to_string(CURLE_UNKNOWN_OPTION) + ": odd\\r\\nreply");
+  EXPECT_EQ(rates::detail::FailureCause(unexplained), "HTTP client failure " + std::to_string(CURLE_UNKNOWN_OPTION));
+
+  // The sockets are the client's own: a socket() that failed is named, with the system's words.
+  rates::detail::TransferFacts noSocket;
+  noSocket.curlCode = CURLE_COULDNT_CONNECT;
+  noSocket.remoteAddress = "[::1]:443";
+  noSocket.socketErrno = EMFILE;
+  noSocket.osErrno = ECONNREFUSED;  // left over from an earlier attempt
+  EXPECT_EQ(rates::detail::FailureCause(noSocket), "dial tcp [::1]:443: socket: too many open files");
+  for (const auto& [error, words] :
+       {std::pair{ENETUNREACH, "network is unreachable"}, std::pair{EHOSTUNREACH, "no route to host"},
+        std::pair{ETIMEDOUT, "connection timed out"}}) {
+    rates::detail::TransferFacts unreachable;
+    unreachable.curlCode = CURLE_COULDNT_CONNECT;
+    unreachable.remoteAddress = "192.0.2.1:443";
+    unreachable.osErrno = error;
+    EXPECT_EQ(rates::detail::FailureCause(unreachable), std::string("dial tcp 192.0.2.1:443: connect: ") + words);
+  }
 
   EXPECT_EQ(rates::detail::SendErrorText("POST", "https://h/a\"b\\c\x01\xff\xe4\xb8\xad", "EOF"),
             "Post \"https://h/a\\\"b\\\\c\\x01\\xff\xe4\xb8\xad\": EOF");
+}
+
+// The failure texts are the program's own whichever libcurl it is built with: no code of libcurl's,
+// whatever else is known of the transfer, comes out in the library's words.
+TEST(ClientFailure, NoCodeIsExplainedInTheLibrarysWords) {
+  std::vector<std::string> libraryWords;
+  for (int code = 0; code <= CURL_LAST; ++code) {
+    std::string words = curl_easy_strerror(static_cast<CURLcode>(code));
+    libraryWords.push_back(words);
+    words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
+    libraryWords.push_back(words);
+  }
+  rates::detail::TlsFacts quietHandshake;
+  for (int code = 0; code <= CURL_LAST; ++code) {
+    for (int variant = 0; variant < 4; ++variant) {
+      rates::detail::TransferFacts facts;
+      facts.curlCode = code;
+      facts.host = "rates.example";
+      facts.scheme = "https";
+      facts.remoteAddress = "127.0.0.1:443";
+      if (variant >= 1) facts.tls = &quietHandshake;
+      if (variant >= 2) {
+        facts.localAddress = "127.0.0.1:50000";
+        facts.replyStarted = true;
+      }
+      if (variant == 3) {
+        facts.osErrno = ECONNRESET;
+        facts.headersComplete = true;
+      }
+      const std::string cause = rates::detail::FailureCause(facts);
+      EXPECT_FALSE(cause.empty()) << code;
+      std::string lowered = cause;
+      for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      EXPECT_EQ(lowered.find("curl"), std::string::npos) << cause;
+      for (const std::string& words : libraryWords) {
+        EXPECT_EQ(cause.find(words), std::string::npos) << "code " << code << ": " << cause << " holds " << words;
+      }
+    }
+  }
+}
+
+// The same holds for URLs the client cannot use: the URL parser's codes, never its words.
+TEST(ClientFailure, NoUrlFaultIsExplainedInTheLibrarysWords) {
+  std::vector<std::string> libraryWords;
+  for (int code = 1; code <= CURLUE_LAST; ++code) {
+    const std::string words = curl_url_strerror(static_cast<CURLUcode>(code));
+    std::string lowered = words;
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    libraryWords.push_back(words);
+    libraryWords.push_back(lowered);
+  }
+  for (int code = 1; code <= CURLUE_LAST; ++code) {
+    const std::string reason = rates::detail::UrlFaultText(code);
+    EXPECT_FALSE(reason.empty()) << code;
+    for (const std::string& words : libraryWords) {
+      EXPECT_EQ(reason.find(words), std::string::npos) << "code " << code << ": " << reason << " holds " << words;
+    }
+  }
 }
 
 }  // namespace

@@ -14,4 +14,4 @@ tesqual_add_test(client_failure_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_fa
 tesqual_add_test(client_trust_store_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_trust_store_test.cpp
                  LIBS tesqual_rates tesqual_certs tesqual_test_support)
 tesqual_add_test(client_quoting_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_quoting_test.cpp
-                 LIBS tesqual_rates)
+                 LIBS tesqual_rates tesqual_test_support CURL::libcurl)

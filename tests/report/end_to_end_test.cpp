@@ -1,8 +1,11 @@
 // The whole program against a local rate service: a build of the same sources whose host setting
 // points at a loopback port and whose only trusted root is the tests' own CA.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,9 +16,11 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "report/expected_report.h"
 #include "support/process_runner.h"
+#include "support/program_port.h"
 #include "support/scripted_reply.h"
 #include "support/tls_test_server.h"
 
@@ -36,6 +41,40 @@ std::string ReadFile(const std::string& path) {
 
 const std::string kProgram = E2E_PROGRAM;
 
+testsupport::ServerIdentity ServerIdentity() {
+  return {ReadFile(E2E_PKI "/server-chain.pem"), ReadFile(E2E_PKI "/server-key.pem")};
+}
+
+// The environment that aims the test build at `server`.
+std::vector<std::string> EnvironmentFor(const TlsTestServer& server) {
+  return testsupport::EnvironmentWith({testsupport::RateServicePortSetting(server.port())});
+}
+
+// Runs the test build against `server` with the given options.
+ProcessResult RunAgainst(const TlsTestServer& server, testsupport::ProcessOptions options = {}) {
+  options.environment = EnvironmentFor(server);
+  return testsupport::RunProcess({kProgram}, options);
+}
+
+// Replaces a forked child by the test build aimed at `server`; the environment is made before the
+// fork, since the child of a process with threads may only call what is safe after fork.
+class ProgramImage {
+ public:
+  explicit ProgramImage(const TlsTestServer& server) : environment_(EnvironmentFor(server)) {
+    for (auto& variable : environment_) pointers_.push_back(variable.data());
+    pointers_.push_back(nullptr);
+  }
+  [[noreturn]] void Exec() const {
+    char* const argv[] = {const_cast<char*>(kProgram.c_str()), nullptr};
+    execve(kProgram.c_str(), argv, pointers_.data());
+    _exit(127);
+  }
+
+ private:
+  std::vector<std::string> environment_;
+  std::vector<char*> pointers_;
+};
+
 const std::string kTwoRecords =
     R"({"code":0,"message":"success","data":[)"
     R"({"currencyType":"14","currencyCHName":"美元","currencyENName":"USD","reference":"","foreignBuy":"712.34",)"
@@ -45,18 +84,13 @@ const std::string kTwoRecords =
 
 class EndToEndTest : public ::testing::Test {
  protected:
-  // Serves `replies` in connection order on the port the test build is aimed at.
+  // Serves `replies` in connection order on a free port.
   void Serve(std::vector<Reply> replies) {
-    testsupport::ServerOptions options;
-    options.port = E2E_PORT;
-    server_ = std::make_unique<TlsTestServer>(
-        testsupport::ServerIdentity{ReadFile(E2E_PKI "/server-chain.pem"), ReadFile(E2E_PKI "/server-key.pem")},
-        testsupport::InOrder(std::move(replies)), options);
+    server_ = std::make_unique<TlsTestServer>(ServerIdentity(), testsupport::InOrder(std::move(replies)));
   }
 
-  static ProcessResult RunProgram(testsupport::ProcessOptions options = {}) {
-    return testsupport::RunProcess({kProgram}, options);
-  }
+  // Runs the test build aimed at the server of Serve().
+  ProcessResult RunProgram(testsupport::ProcessOptions options = {}) const { return RunAgainst(*server_, options); }
 
   std::unique_ptr<TlsTestServer> server_;
 };
@@ -68,9 +102,10 @@ TEST_F(EndToEndTest, TwoRecordsGiveTheReportByteForByte) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exitCode, 0);
   ASSERT_EQ(server_->requests().size(), 1u);
-  EXPECT_EQ(server_->requests()[0].rfind(
-                "POST /exchanges/ns/getLatest HTTP/1.1\r\nHost: localhost:" + std::to_string(E2E_PORT) + "\r\n", 0),
-            0u);
+  EXPECT_EQ(
+      server_->requests()[0].rfind(
+          "POST /exchanges/ns/getLatest HTTP/1.1\r\nHost: localhost:" + std::to_string(server_->port()) + "\r\n", 0),
+      0u);
 }
 
 TEST_F(EndToEndTest, RealisticReplyOfTwentySevenCurrencies) {
@@ -146,8 +181,10 @@ std::string ManyRecords(int count) {
 TEST_F(EndToEndTest, PipeIntoHeadEndsTheProcessBySigpipe) {
   // The program is still writing when head has read its one line and gone.
   Serve({JsonReply(ManyRecords(4000))});
+  testsupport::ProcessOptions options;
+  options.environment = EnvironmentFor(*server_);
   const ProcessResult r = testsupport::RunProcess(
-      {"/bin/bash", "-c", "\"$0\" | head -n 1; echo \"status ${PIPESTATUS[0]}\" >&2", kProgram});
+      {"/bin/bash", "-c", "\"$0\" | head -n 1; echo \"status ${PIPESTATUS[0]}\" >&2", kProgram}, options);
   EXPECT_EQ(r.out, "+------+------+------------+------------+------------+------------+---------------------+\n");
   EXPECT_EQ(r.err, "status " + std::to_string(128 + SIGPIPE) + "\n");
 }
@@ -158,6 +195,7 @@ TEST_F(EndToEndTest, NonBlockingPipeReadLateGetsEveryLine) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   ASSERT_EQ(fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
+  const ProgramImage program(*server_);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(fds[1], 1);
@@ -165,8 +203,7 @@ TEST_F(EndToEndTest, NonBlockingPipeReadLateGetsEveryLine) {
     close(fds[1]);
     const int devNull = open("/dev/null", O_WRONLY);
     dup2(devNull, 2);
-    execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+    program.Exec();
   }
   close(fds[1]);
   usleep(300 * 1000);  // late, so that the pipe fills up while the program writes
@@ -188,16 +225,16 @@ TEST_F(EndToEndTest, NonBlockingPipeReadLateGetsEveryLine) {
 
 // Runs the program with standard output on a pseudo-terminal in raw mode, so the bytes read from
 // the terminal's master side are exactly the bytes the program wrote.
-std::string OutputOnTerminal() {
+std::string OutputOnTerminal(const TlsTestServer& server) {
   int master = -1;
   termios raw{};
   cfmakeraw(&raw);
+  const ProgramImage program(server);
   const pid_t pid = forkpty(&master, nullptr, &raw, nullptr);
   if (pid == 0) {
     const int devNull = open("/dev/null", O_WRONLY);
     dup2(devNull, 2);
-    execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+    program.Exec();
   }
   std::string out;
   char buffer[4096];
@@ -219,10 +256,50 @@ std::string OutputOnTerminal() {
 
 TEST_F(EndToEndTest, TerminalGetsTheSameBytesAsAFile) {
   Serve({JsonReply(kTwoRecords), JsonReply(kTwoRecords)});
-  const std::string onTerminal = OutputOnTerminal();
+  const std::string onTerminal = OutputOnTerminal(*server_);
   const ProcessResult toPipe = RunProgram();
   EXPECT_EQ(onTerminal, reporttest::kTwoRecordReport);
   EXPECT_EQ(toPipe.out, onTerminal);
+}
+
+// Two suites on one machine: each test server takes a free port and the program is told it, so two
+// servers serve two runs at once, and a listener on the port these tests once used is in nobody's way.
+TEST(EndToEndPorts, TwoServersAtOnceEachServeTheirOwnRun) {
+  constexpr std::uint16_t kFormerFixedPort = 18443;
+  const int stranger = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(kFormerFixedPort);
+  // Taken already means someone listens there, which serves as well.
+  if (bind(stranger, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    ASSERT_EQ(listen(stranger, 8), 0);
+  }
+
+  const TlsTestServer full(ServerIdentity(), testsupport::InOrder({JsonReply(kTwoRecords)}));
+  const TlsTestServer empty(ServerIdentity(),
+                            testsupport::InOrder({JsonReply(R"({"code":0,"message":"success","data":[]})")}));
+  ASSERT_NE(full.port(), empty.port());
+  ProcessResult fullRun, emptyRun;
+  std::thread other([&] { fullRun = RunAgainst(full); });
+  emptyRun = RunAgainst(empty);
+  other.join();
+  close(stranger);
+
+  EXPECT_EQ(fullRun.out, reporttest::kTwoRecordReport);
+  EXPECT_EQ(fullRun.err, "");
+  EXPECT_EQ(emptyRun.out, reporttest::kEmptyReport);
+  EXPECT_EQ(emptyRun.err, "");
+  EXPECT_EQ(full.requests().size(), 1u);
+  EXPECT_EQ(empty.requests().size(), 1u);
+}
+
+// Only the test builds learn a port from the environment: the shipped program has no such knob, and
+// not even the variable's name is in it.
+TEST(EndToEndPorts, OnlyTestBuildsReadThePortVariable) {
+  const std::string variable = TESQUAL_TEST_PORT_VARIABLE;
+  EXPECT_NE(ReadFile(kProgram).find(variable), std::string::npos);
+  EXPECT_EQ(ReadFile(SHIPPED_PROGRAM).find(variable), std::string::npos);
 }
 
 }  // namespace

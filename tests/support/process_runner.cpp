@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -89,6 +90,19 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
+}
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) {
+  const auto nameOf = [](const std::string& variable) { return variable.substr(0, variable.find('=')); };
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string inherited = *variable;
+    const bool replaced = std::any_of(extra.begin(), extra.end(),
+                                      [&](const std::string& set) { return nameOf(set) == nameOf(inherited); });
+    if (!replaced) environment.push_back(inherited);
+  }
+  environment.insert(environment.end(), extra.begin(), extra.end());
+  return environment;
 }
 
 }  // namespace testsupport

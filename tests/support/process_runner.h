@@ -28,4 +28,8 @@ struct ProcessOptions {
 // argv[0] is the path run and the invocation name the child sees.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
+// This process's environment with `extra` ("NAME=value" each) set, replacing a variable of the same
+// name: a child reads the first of two, which would be the inherited one.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra);
+
 }  // namespace testsupport

@@ -129,6 +129,48 @@ bool SendTls(SSL* ssl, const std::string& bytes) {
   return SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
 }
 
+// Listens on 127.0.0.1:port (0: an ephemeral port); -1 when that fails.
+int ListenOnIpv4Loopback(std::uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::uint16_t BoundPort(int fd) {
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  return ntohs(addr.sin_port);
+}
+
+constexpr int kPortTaken = -2;
+
+// Binds [::1]:port without listening. Returns the socket, kPortTaken when something else holds that
+// port there, or -1 when the machine has no IPv6 loopback (nothing can listen there then).
+int HoldIpv6Loopback(std::uint16_t port) {
+  const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in6 addr{};
+  addr.sin6_family = AF_INET6;
+  addr.sin6_addr = in6addr_loopback;
+  addr.sin6_port = htons(port);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+  const int error = errno;
+  close(fd);
+  return error == EADDRINUSE ? kPortTaken : -1;
+}
+
 }  // namespace
 
 Responder InOrder(std::vector<Reply> replies) {
@@ -149,21 +191,21 @@ TlsTestServer::TlsTestServer(const ServerIdentity& identity, Responder responder
   SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_OFF);
   SSL_CTX_set_num_tickets(ctx, 0);
 
-  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int one = 1;
-  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(options_.port);
-  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listenFd_, 64) != 0) {
+  // An ephemeral port is also held on [::1], bound but not listening: "localhost" is tried there
+  // first, and a stranger listening on that address and port would otherwise answer in our stead.
+  // Connections there are refused, as they are when nothing is bound.
+  for (int attempt = 1;; ++attempt) {
+    listenFd_ = ListenOnIpv4Loopback(options_.port);
+    if (listenFd_ < 0) {
+      SSL_CTX_free(ctx);
+      throw std::runtime_error("test server: cannot listen on 127.0.0.1:" + std::to_string(options_.port));
+    }
+    port_ = BoundPort(listenFd_);
+    if (options_.port != 0) break;
+    ipv6HoldFd_ = HoldIpv6Loopback(port_);
+    if (ipv6HoldFd_ != kPortTaken || attempt == 20) break;
     close(listenFd_);
-    SSL_CTX_free(ctx);
-    throw std::runtime_error("test server: cannot listen on 127.0.0.1:" + std::to_string(options_.port));
   }
-  socklen_t len = sizeof addr;
-  getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
   acceptor_ = std::thread([this] { AcceptLoop(); });
 }
 
@@ -209,6 +251,10 @@ void TlsTestServer::Stop() {
   if (listenFd_ >= 0) {
     close(listenFd_);
     listenFd_ = -1;
+  }
+  if (ipv6HoldFd_ >= 0) {
+    close(ipv6HoldFd_);
+    ipv6HoldFd_ = -1;
   }
 }
 

@@ -30,7 +30,7 @@ using Responder = std::function<Reply(std::size_t connection)>;
 Responder InOrder(std::vector<Reply> replies);
 
 struct ServerOptions {
-  std::uint16_t port = 0;  // 0: an ephemeral port
+  std::uint16_t port = 0;  // 0: a free port, also held on [::1] so that "localhost" reaches no one else
   int maxTlsVersion = 0;   // e.g. TLS1_2_VERSION; 0: the library's highest
 };
 
@@ -72,6 +72,7 @@ class TlsTestServer {
   ServerOptions options_;
   void* sslContext_ = nullptr;  // SSL_CTX, kept opaque so tests need no OpenSSL headers
   int listenFd_ = -1;
+  int ipv6HoldFd_ = -1;  // [::1] at the same port, bound but not listening (see the constructor)
   std::uint16_t port_ = 0;
 
   mutable std::mutex mutex_;

@@ -10,17 +10,19 @@
 
 namespace rates::detail {
 
-// What is known about a transfer that libcurl ended with an error.
+// What is known about a transfer that libcurl ended with an error: codes and numbers only, never
+// libcurl's own messages, whose wording differs from one libcurl version to the next.
 struct TransferFacts {
   int curlCode = 0;              // CURLcode
-  long osErrno = 0;              // CURLINFO_OS_ERRNO
-  std::string curlMessage;       // libcurl's error buffer
+  long osErrno = 0;              // CURLINFO_OS_ERRNO; once the request was under way, only an errno met after that
+  int socketErrno = 0;           // errno of socket() at the last connection attempt; 0 when it made one
   std::string host;              // host of the request URL, without brackets
   std::string scheme;            // scheme of the request URL
   std::string remoteAddress;     // "ip:port" of the last connection attempt, "[ip]:port" for IPv6
   std::string localAddress;      // "ip:port" of our end, when connected
   bool replyStarted = false;     // some of the reply (its status line, or any first bytes) has arrived
   bool headersComplete = false;  // the empty line after the reply headers has been read
+  bool chunkedBody = false;      // the reply headers announced the chunked transfer coding
   const TlsFacts* tls = nullptr;
 };
 
@@ -37,6 +39,10 @@ std::string UrlWithoutPassword(std::string_view url);
 
 // The connection ended: "unexpected EOF" inside a reply, "EOF" before any of it.
 std::string EofCause(bool replyStarted);
+
+// A name look-up failed: "dial tcp: lookup HOST: " and the system's words for getaddrinfo's `code`
+// (and for `error`, the errno of EAI_SYSTEM); no such name is "no such host".
+std::string LookupFailureCause(std::string_view host, int code, int error);
 
 // The time-out ran out before the final reply's headers arrived.
 std::string HeadersTimeoutCause();

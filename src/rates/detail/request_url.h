@@ -12,6 +12,7 @@ struct RequestUrl {
   std::string scheme;      // lower case
   std::string host;        // name or address, IPv6 without brackets
   std::string hostHeader;  // host as written in the URL, with ":port" only when the URL has a port
+  std::string port;        // the port connected to: the URL's, or its scheme's default
 };
 
 // The URL, or why it is none ("parse \"...\": ...").
