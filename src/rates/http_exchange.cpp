@@ -105,8 +105,7 @@ curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
 }
 
 CURLcode OnSslContext(CURL*, void* sslContext, void* user) {
-  static_cast<TlsSession*>(user)->Configure(static_cast<SSL_CTX*>(sslContext));
-  return CURLE_OK;
+  return static_cast<TlsSession*>(user)->Configure(static_cast<SSL_CTX*>(sslContext)) ? CURLE_OK : CURLE_OUT_OF_MEMORY;
 }
 
 std::string InfoAddress(CURL* curl, CURLINFO ipInfo, CURLINFO portInfo) {

@@ -136,8 +136,8 @@ void TlsSession::BeginRequest(const std::string& host) {
   facts_.checkedHost = host;
 }
 
-void TlsSession::Configure(SSL_CTX* ctx) {
-  trust_.InstallInto(ctx);
+bool TlsSession::Configure(SSL_CTX* ctx) {
+  if (!trust_.InstallInto(ctx)) return false;
   SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
   SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION);
 
@@ -156,6 +156,7 @@ void TlsSession::Configure(SSL_CTX* ctx) {
   SSL_CTX_set_msg_callback(ctx, OnMessage);
   SSL_CTX_set_keylog_callback(ctx, nullptr);  // session secrets are never handed out
   SSL_CTX_set_info_callback(ctx, OnInfo);
+  return true;
 }
 
 }  // namespace rates::detail

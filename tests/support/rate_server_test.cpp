@@ -9,6 +9,7 @@
 #include <string>
 
 #include "rates/rates.h"
+#include "support/trust_index.h"
 
 namespace {
 
@@ -44,9 +45,9 @@ TEST(RateServerProgram, ServesItsReplyFileWithItsOwnCertificates) {
   ASSERT_EQ(ready.rfind("listening on 127.0.0.1:", 0), 0u) << ready;
   const std::string hostPort = ready.substr(ready.find("127.0.0.1:"), ready.find('\n') - ready.find("127.0.0.1:"));
 
-  const std::string caPem = ReadAll(dir / "ca.pem");
+  const testsupport::TrustIndex trusted(ReadAll(dir / "ca.pem"));
   const rates::RateClient client(rates::ServiceSettings{hostPort, "https://www.bank.example", std::chrono::seconds(5)},
-                                 std::string_view(caPem));
+                                 trusted.roots());
   const auto result = rates::GetLatest(client);
   const int status = pclose(running);
 
