@@ -151,12 +151,12 @@ TEST(ClientTls, PlainHttpAnswerIsRecognised) {
             Wrapped(server.hostPort(), "http: server gave HTTP response to HTTPS client"));
 }
 
-// Other garbage instead of a handshake is a TLS failure, not mistaken for plain HTTP.
+// Other garbage instead of a handshake is a TLS failure, not mistaken for plain HTTP; its words are
+// OpenSSL's reason, which must be there although the client loads no error texts of its own.
 TEST(ClientTls, OtherGarbageIsNotCalledHttp) {
   TlsTestServer server(TestPki::Shared().good, InOrder({Reply::PlainText("SSH-2.0-OpenSSH_9.2\r\n")}));
   const std::string text = ErrorText(rates::GetLatest(*MakeClient(server.hostPort())));
-  EXPECT_EQ(text.rfind(Wrapped(server.hostPort(), "tls: "), 0), 0u) << text;
-  EXPECT_EQ(text.find("HTTP response"), std::string::npos) << text;
+  EXPECT_EQ(text, Wrapped(server.hostPort(), "tls: wrong version number"));
 }
 
 TEST(ClientTls, Tls12ServerIsAccepted) {
