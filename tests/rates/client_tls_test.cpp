@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 
 #include "certs/root_bundle.h"
@@ -44,6 +45,9 @@ struct CertificateCase {
   const char* hostName;
   std::string cause;  // after "tls: failed to verify certificate: x509: "; a regex
 };
+
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const CertificateCase& c, std::ostream* os) { *os << c.name; }
 
 class ClientCertificateFault : public testing::TestWithParam<CertificateCase> {};
 
