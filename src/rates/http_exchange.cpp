@@ -99,6 +99,8 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return static_cast<Transfer*>(user)->BodyBytes(std::string_view(data, len)) ? len : 0;
 }
 
+// libcurl's own socket, made here instead: the address it dials is recorded for the failure texts of
+// connections that never complete, and the socket is not inherited by any child process.
 curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
   static_cast<Transfer*>(user)->remoteAddress = AddressText(&address->addr);
   return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
@@ -169,6 +171,8 @@ void SetRequest(CURL* c, const ExchangeRequest& request, curl_slist* headerLines
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(c, CURLOPT_HTTP09_ALLOWED, 1L);  // so that a reply without status line reaches OnBody
   curl_easy_setopt(c, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  // Redirects are followed by Send, one exchange each: it counts them, resolves Location itself and
+  // words each failure with the URL of the hop it happened on.
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   // A name look-up still running when the time is up is left behind rather than waited for: the
