@@ -1,6 +1,7 @@
 # Whole-process measurements (bench/run): a build of the program that trusts the shipped roots plus a
 # CA made at build time and is aimed at a loopback port, the bare baseline for the author screen, the
-# library-loading floors, and the helper that times runs of a command.
+# library-loading floors, the plain OpenSSL client that makes the same fetch, and the helper that times
+# runs of a command.
 set(TESQUAL_BENCH_PORT 18445 CACHE STRING "Loopback port of the local rate service in the whole-run benchmark")
 
 # Round-robin runs of several commands, with CPU time and peak memory from wait4().
@@ -52,6 +53,14 @@ if(TARGET tesqual_test_rate_server)
     IM "${TESQUAL_AUTHOR_IM}"
     EMAIL "${TESQUAL_AUTHOR_EMAIL}")
   add_dependencies(tesqual_bench tesqual_bench_pki)
+
+  # The floor under a full run: the same fetch by a plain OpenSSL client, linked as the program is.
+  add_executable(tesqual_floor_fetch ${CMAKE_CURRENT_LIST_DIR}/floor_client.cpp)
+  target_compile_definitions(tesqual_floor_fetch PRIVATE
+    FLOOR_HOST="localhost" FLOOR_PORT="${TESQUAL_BENCH_PORT}" FLOOR_ORIGIN="${TESQUAL_BANK_SITE_ORIGIN}")
+  target_link_libraries(tesqual_floor_fetch PRIVATE tesqual_certs_bench OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB)
+  target_link_options(tesqual_floor_fetch PRIVATE -static-libstdc++ -static-libgcc)
+  add_dependencies(tesqual_floor_fetch tesqual_bench_pki)
 else()
   message(STATUS "bench: tesqual_bench needs the local rate service of the tests (TESQUAL_BUILD_TESTS=ON)")
 endif()

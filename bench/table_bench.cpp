@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "report/report_table.h"
+#include "report/table_headers.h"
 #include "table/table.h"
 
 namespace {
@@ -60,9 +61,6 @@ void operator delete[](void* block, std::size_t) noexcept { Release(block); }
 namespace {
 
 constexpr std::size_t kRows = 100'000;
-
-constexpr std::array<std::string_view, 7> kTitles = {"币种",       "缩写",       "现汇买入价", "现钞买入价",
-                                                     "现汇卖出价", "现钞卖出价", "发布时间"};
 
 struct Currency {
   std::string_view name;
@@ -157,7 +155,7 @@ RunFigures RenderOnce(const std::vector<Row>& rows) {
   peakBytes.store(before);
   {
     table::TextTable grid(figures.output);
-    report::SetUpReportTable(grid, kTitles);
+    report::SetUpReportTable(grid, report::TableHeaders);
     for (const Row& row : rows) grid.AppendRow(row);
     grid.Render();
   }

@@ -1,3 +1,12 @@
+# Each function and object in a section of its own, so that the program's link can leave out whatever it
+# never reaches (unused code of our libraries and of the static C++ runtime): a smaller binary maps fewer
+# pages at every start. Only where the linker can collect unused sections.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,--gc-sections" TESQUAL_LINKER_GC_SECTIONS)
+if(TESQUAL_LINKER_GC_SECTIONS)
+  add_compile_options(-ffunction-sections -fdata-sections)
+endif()
+
 # tesqual_add_program(<target> OUTPUT_DIRECTORY dir HOST host ORIGIN origin BUNDLE_LIBRARY lib
 #                     WEBSITE url IM number EMAIL address [PORT_FROM_ENVIRONMENT])
 # Builds the program with its settings compiled in. The shipped program and the test builds that
@@ -35,6 +44,9 @@ function(tesqual_add_program name)
     # A one-shot process: loading two fewer shared libraries saves about 1 MB of peak memory and
     # 2 ms of start-up. (Sanitizer builds keep them shared so new/delete stay intercepted.)
     target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+  if(TESQUAL_LINKER_GC_SECTIONS)
+    target_link_options(${name} PRIVATE -Wl,--gc-sections)
   endif()
   if(P_OUTPUT_DIRECTORY)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${P_OUTPUT_DIRECTORY}")

@@ -11,15 +11,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_support.h"
 #include "report/report_table.h"
+#include "report/table_headers.h"
 #include "table/table.h"
-#include "textwidth/detail/modes.h"
-#include "textwidth/detail/tab_span.h"
+#include "textwidth/fixed_settings.h"
 #include "textwidth/textwidth.h"
 
 namespace {
@@ -35,6 +36,11 @@ class LineCapture final : public lineout::LineOutput {
 };
 
 using Row = std::vector<std::string_view>;
+
+struct Modes {
+  bool wideAmbiguous = false;
+  bool narrowBoxDrawing = false;
+};
 
 std::vector<Row> SplitRows(std::string_view text) {
   std::vector<Row> rows;
@@ -58,7 +64,7 @@ void UseTabSpan(int span) {
   static int current = 0;
   if (span == current) return;
   current = span;
-  textwidth::detail::ResetTabSpan([span] { return span; });
+  textwidth::UseTabSpan(span);
 }
 
 Switch SwitchOf(unsigned value) {
@@ -98,7 +104,7 @@ table::TableSettings SettingsOf(fuzz::InputReader& input) {
 }
 
 // Glyphs one column wide in the modes given: box drawing only where it is narrow.
-table::TableStyle StyleOf(fuzz::InputReader& input, const textwidth::detail::Modes& modes) {
+table::TableStyle StyleOf(fuzz::InputReader& input, const Modes& modes) {
   std::uint32_t bits = input.Byte();
   bits = bits << 8 | input.Byte();
   bits = bits << 8 | input.Byte();
@@ -175,12 +181,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LineCapture out;
   table::TextTable grid(out);
   if (!randomSettings) {
-    textwidth::detail::SetModes({});
+    textwidth::UseModes(false, false);
     UseTabSpan(8);
     const std::vector<Row> rows = SplitRows(input.Rest());
-    static const std::vector<std::string_view> kTitles = {"币种",       "缩写",       "现汇买入价", "现钞买入价",
-                                                          "现汇卖出价", "现钞卖出价", "发布时间"};
-    report::SetUpReportTable(grid, reportTitles ? kTitles : rows.front());
+    report::SetUpReportTable(grid,
+                             reportTitles ? std::span<const std::string_view>(report::TableHeaders) : rows.front());
     for (std::size_t r = reportTitles ? 0 : 1; r < rows.size(); ++r) grid.AppendRow(rows[r]);
     grid.Render();
     if (reportTitles) Require(out.lines.size() >= 3, "a table with a header has fewer than three lines", "");
@@ -188,10 +193,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  static const textwidth::detail::Modes kModes[] = {{false, false}, {true, false}, {true, true}};
+  static const Modes kModes[] = {{false, false}, {true, false}, {true, true}};
   const std::uint8_t environment = input.Byte();
-  const textwidth::detail::Modes modes = kModes[environment % 3];
-  textwidth::detail::SetModes(modes);
+  const Modes modes = kModes[environment % 3];
+  textwidth::UseModes(modes.wideAmbiguous, modes.narrowBoxDrawing);
   UseTabSpan(1 + (environment / 3) % 32);
   const table::TableSettings settings = SettingsOf(input);
   const table::TableStyle style = StyleOf(input, modes);

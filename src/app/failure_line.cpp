@@ -8,7 +8,7 @@ std::string FailureLine(std::string_view errorText, const std::tm& when) {
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", when.tm_year + 1900, when.tm_mon + 1,
                 when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
-  // The message ends in "\r\n", so no further line feed is added.
+  // Always "\r\n" at the end, whatever the text itself ends in (a line feed of its own stays).
   return std::string(stamp) + "获取工商银行牌价错误：" + std::string(errorText) + "\r\n";
 }
 

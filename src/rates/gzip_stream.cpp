@@ -82,6 +82,9 @@ Result<Done> GzipStream::Feed(std::string_view input, std::string& out) {
       used += static_cast<std::size_t>(length);
       z_stream& zs = zlib_->zs;
       if (!zlib_->ready) {
+        // Raw deflate: the member header and trailer are read here, not by zlib's gzip mode, so that a
+        // bad header and a wrong checksum or length each get their own text, and members may follow
+        // one another.
         if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return Fail(GzipFaultText(GzipFault::kOutOfMemory));
         zlib_->ready = true;
       } else {

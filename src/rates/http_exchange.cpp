@@ -112,7 +112,9 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return static_cast<Transfer*>(user)->BodyBytes(std::string_view(data, len)) ? len : 0;
 }
 
-// The sockets are ours to make, so a failure to make one is known by its errno, not by libcurl's words.
+// libcurl's own socket, made here instead: the address it dials is recorded for the failure texts of
+// connections that never complete, the socket is not inherited by any child process, and a failure to
+// make one is known by its errno, not by libcurl's words.
 curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
   auto* transfer = static_cast<Transfer*>(user);
   transfer->remoteAddress = AddressText(&address->addr);
@@ -131,8 +133,7 @@ int OnRequestReady(void* user, char*, char*, int, int) {
 }
 
 CURLcode OnSslContext(CURL*, void* sslContext, void* user) {
-  static_cast<TlsSession*>(user)->Configure(static_cast<SSL_CTX*>(sslContext));
-  return CURLE_OK;
+  return static_cast<TlsSession*>(user)->Configure(static_cast<SSL_CTX*>(sslContext)) ? CURLE_OK : CURLE_OUT_OF_MEMORY;
 }
 
 std::string InfoAddress(CURL* curl, CURLINFO ipInfo, CURLINFO portInfo) {
@@ -196,6 +197,8 @@ void SetRequest(CURL* c, const ExchangeRequest& request, curl_slist* headerLines
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(c, CURLOPT_HTTP09_ALLOWED, 1L);  // so that a reply without status line reaches OnBody
   curl_easy_setopt(c, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  // Redirects are followed by Send, one exchange each: it counts them, resolves Location itself and
+  // words each failure with the URL of the hop it happened on.
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   // A name look-up still running when the time is up is left behind rather than waited for: the

@@ -3,12 +3,7 @@
 namespace rates {
 
 RateClient::RateClient(ServiceSettings settings, std::span<const certs::Root> roots)
-    : settings_(std::move(settings)),
-      trust_(std::make_unique<detail::TrustStore>(detail::TrustStore::FromIndex(roots))) {}
-
-RateClient::RateClient(ServiceSettings settings, std::string_view pemBundle)
-    : settings_(std::move(settings)),
-      trust_(std::make_unique<detail::TrustStore>(detail::TrustStore::FromPem(pemBundle))) {}
+    : settings_(std::move(settings)), trust_(std::make_unique<detail::TrustStore>(roots)) {}
 
 RateClient::~RateClient() = default;
 

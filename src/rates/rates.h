@@ -4,7 +4,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -27,12 +26,10 @@ class TrustStore;
 // The process-wide HTTP client: its settings and its trust store, both fixed when it is made.
 class RateClient {
  public:
-  // Trusts exactly `roots`, the index the build embedded (certs::trustedRoots); they must outlive the
-  // client. Nothing is decoded here: a root is parsed only when a chain asks for its subject.
+  // Trusts exactly `roots`, an index laid out as the build embeds it (certs::trustedRoots): ordered by
+  // subject hash, and outliving the client. Nothing is decoded here: a root is parsed only when a chain
+  // asks for its subject. No roots trusts nothing, so every verification fails.
   RateClient(ServiceSettings settings, std::span<const certs::Root> roots);
-  // Trusts the usable certificates of PEM text: CERTIFICATE blocks without headers that parse,
-  // duplicates dropped. Empty text trusts nothing, so every verification fails.
-  RateClient(ServiceSettings settings, std::string_view pemBundle);
   ~RateClient();
   RateClient(const RateClient&) = delete;
   RateClient& operator=(const RateClient&) = delete;

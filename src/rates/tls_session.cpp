@@ -136,8 +136,8 @@ void TlsSession::BeginRequest(const std::string& host) {
   facts_.checkedHost = host;
 }
 
-void TlsSession::Configure(SSL_CTX* ctx) {
-  trust_.InstallInto(ctx);
+bool TlsSession::Configure(SSL_CTX* ctx) {
+  if (!trust_.InstallInto(ctx)) return false;
   SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
   SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION);
 
@@ -159,6 +159,7 @@ void TlsSession::Configure(SSL_CTX* ctx) {
   // No close_notify when libcurl closes the connection: after a failed read it would be written into a
   // connection already gone, and libcurl would keep that write's errno in place of the read's.
   SSL_CTX_set_quiet_shutdown(ctx, 1);
+  return true;
 }
 
 }  // namespace rates::detail

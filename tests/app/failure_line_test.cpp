@@ -18,7 +18,7 @@ TEST(FailureLineTest, StampsLocalTimeAndEndsInCarriageReturnLineFeed) {
   EXPECT_EQ(FailureLine("boom", when), "2024/01/02 09:05:07 获取工商银行牌价错误：boom\r\n");
 }
 
-TEST(FailureLineTest, PadsEarlyYearsToFourDigitsAndAddsNoSecondLineFeed) {
+TEST(FailureLineTest, PadsEarlyYearsToFourDigitsAndEndsInCrLfAfterTheTextsOwnLineFeed) {
   std::tm when{};
   when.tm_year = 987 - 1900;
   when.tm_mon = 11;

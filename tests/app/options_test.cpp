@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "text/quote.h"
 
 namespace app {
 namespace {
@@ -16,6 +19,12 @@ struct OptionCase {
   bool author;
   std::string message;
 };
+
+// Test names show the command line, escaped.
+void PrintTo(const OptionCase& c, std::ostream* os) {
+  if (c.args.empty()) *os << "(no arguments)";
+  for (std::size_t i = 0; i < c.args.size(); ++i) *os << (i > 0 ? " " : "") << text::EscapeText(c.args[i]);
+}
 
 class ParseOptionsTest : public ::testing::TestWithParam<OptionCase> {};
 

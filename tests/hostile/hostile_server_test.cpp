@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/files.h"
 #include "support/process_runner.h"
 #include "support/program_port.h"
 #include "support/scripted_reply.h"
@@ -71,13 +72,7 @@ constexpr bool kRssIsMeaningful = true;
 constexpr bool kRssIsMeaningful = true;
 #endif
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using testsupport::ReadFile;
 
 // The anonymous memory of this process. A forked child counts it in its own peak (Linux keeps the
 // peak of the image that execve replaced), so a child's ru_maxrss is the program's own peak only
@@ -508,21 +503,6 @@ TEST(HostileServer, NoFreeDescriptorNamesTheSocketCall) {
   EXPECT_GT(socketFailures, 0);
 }
 
-// A directory of its own under the system's temporary directory, removed with what it holds.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = "/tmp/tesqual-hostile-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~ScratchDirectory() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 bool Exists(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0;
@@ -531,10 +511,10 @@ bool Exists(const std::string& path) {
 // Neither a key log nor an OpenSSL configuration named by the environment reaches the TLS layer: the
 // secrets of the session are written nowhere, and the client's own TLS settings are the only ones.
 TEST(HostileServer, EnvironmentDecidesNothingOfTls) {
-  const ScratchDirectory scratch;
-  const std::string keyLog = scratch.path() + "/keys.log";
+  const testsupport::TempDir scratch;
+  const std::string keyLog = (scratch.Path() / "keys.log").string();
   // If this configuration were loaded, no cipher the server offers would be left.
-  const std::string config = scratch.path() + "/openssl.cnf";
+  const std::string config = (scratch.Path() / "openssl.cnf").string();
   std::ofstream(config) << "openssl_conf = tesqual_test\n"
                            "[tesqual_test]\nssl_conf = tesqual_ssl\n"
                            "[tesqual_ssl]\nsystem_default = tesqual_system\n"

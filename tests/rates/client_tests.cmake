@@ -12,6 +12,6 @@ tesqual_add_test(client_timeout_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_ti
 tesqual_add_test(client_failure_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_failure_test.cpp
                  LIBS tesqual_rates tesqual_test_support CURL::libcurl)
 tesqual_add_test(client_trust_store_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_trust_store_test.cpp
-                 LIBS tesqual_rates tesqual_certs tesqual_test_support)
+                 LIBS tesqual_rates tesqual_certs tesqual_test_support OpenSSL::SSL)
 tesqual_add_test(client_quoting_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_quoting_test.cpp
                  LIBS tesqual_rates tesqual_test_support CURL::libcurl)

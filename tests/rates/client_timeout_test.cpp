@@ -62,16 +62,9 @@ TEST(ClientTimeout, ReplyJustInTimeSucceeds) {
   EXPECT_EQ(t.text, "");
 }
 
-// The shipped setting: headers after about four seconds, the body two seconds later, so the five
-// seconds run out while the body is read.
-TEST(ClientTimeout, DefaultFiveSecondsCoverTheBody) {
-  rates::ServiceSettings defaults;
-  ASSERT_EQ(defaults.timeout, 5000ms);
-  const Timed t =
-      Fetch(Reply{}.Wait(4s).Send(kHead + kBody.substr(0, 3)).Wait(2s).Send(kBody.substr(3)), defaults.timeout);
-  EXPECT_EQ(t.text, kBodyTimeout);
-  EXPECT_GE(t.took, 4900ms);
-  EXPECT_LT(t.took, 5900ms);
-}
+// The shipped setting. That it also covers reading the body is shown end to end by the hostile
+// server's BodyTricklesPastTheTimeout case (the shipped program, its body one byte per 200 ms), and
+// with a short time-out by SlowBodyGivesTheUnwrappedText above.
+TEST(ClientTimeout, DefaultIsFiveSeconds) { EXPECT_EQ(rates::ServiceSettings{}.timeout, 5000ms); }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 
 #include "certs/root_bundle.h"
@@ -44,6 +45,9 @@ struct CertificateCase {
   const char* hostName;
   std::string cause;  // after "tls: failed to verify certificate: x509: "; a regex
 };
+
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const CertificateCase& c, std::ostream* os) { *os << c.name; }
 
 class ClientCertificateFault : public testing::TestWithParam<CertificateCase> {};
 
@@ -151,12 +155,12 @@ TEST(ClientTls, PlainHttpAnswerIsRecognised) {
             Wrapped(server.hostPort(), "http: server gave HTTP response to HTTPS client"));
 }
 
-// Other garbage instead of a handshake is a TLS failure, not mistaken for plain HTTP.
+// Other garbage instead of a handshake is a TLS failure, not mistaken for plain HTTP; its words are
+// OpenSSL's reason, which must be there although the client loads no error texts of its own.
 TEST(ClientTls, OtherGarbageIsNotCalledHttp) {
   TlsTestServer server(TestPki::Shared().good, InOrder({Reply::PlainText("SSH-2.0-OpenSSH_9.2\r\n")}));
   const std::string text = ErrorText(rates::GetLatest(*MakeClient(server.hostPort())));
-  EXPECT_EQ(text.rfind(Wrapped(server.hostPort(), "tls: "), 0), 0u) << text;
-  EXPECT_EQ(text.find("HTTP response"), std::string::npos) << text;
+  EXPECT_EQ(text, Wrapped(server.hostPort(), "tls: wrong version number"));
 }
 
 TEST(ClientTls, Tls12ServerIsAccepted) {

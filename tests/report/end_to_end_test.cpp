@@ -13,12 +13,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <thread>
 
 #include "report/expected_report.h"
+#include "support/files.h"
 #include "support/process_runner.h"
 #include "support/program_port.h"
 #include "support/scripted_reply.h"
@@ -32,12 +32,7 @@ using testsupport::ProcessResult;
 using testsupport::Reply;
 using testsupport::TlsTestServer;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using testsupport::ReadFile;
 
 const std::string kProgram = E2E_PROGRAM;
 

@@ -7,6 +7,7 @@
 
 #include "rates/rates.h"
 #include "support/certificate_factory.h"
+#include "support/trust_index.h"
 
 namespace clienttest {
 
@@ -18,14 +19,22 @@ inline constexpr char kOneRecordJson[] =
     R"("reference":"","foreignBuy":"712.50","foreignSell":"715.50","cashBuy":"706.70","cashSell":"715.50",)"
     R"("publishDate":"2025-11-04","publishTime":"10:30:00"}]})";
 
-inline std::unique_ptr<rates::RateClient> MakeClient(
+// A client trusting the certificates of the PEM text `bundle`; it holds its trust index itself.
+inline std::shared_ptr<const rates::RateClient> MakeClient(
     const std::string& host, std::chrono::milliseconds timeout = std::chrono::seconds(3),
     const std::string& bundle = testsupport::TestPki::Shared().root.certPem()) {
+  struct Held {
+    Held(const std::string& pem, rates::ServiceSettings settings)
+        : index(pem), client(std::move(settings), index.roots()) {}
+    testsupport::TrustIndex index;
+    rates::RateClient client;
+  };
   rates::ServiceSettings settings;
   settings.rateServiceHost = host;
   settings.bankSiteOrigin = kOrigin;
   settings.timeout = timeout;
-  return std::make_unique<rates::RateClient>(settings, std::string_view(bundle));
+  const auto held = std::make_shared<const Held>(bundle, std::move(settings));
+  return std::shared_ptr<const rates::RateClient>(held, &held->client);
 }
 
 // The error text of a result, or "" for a success.

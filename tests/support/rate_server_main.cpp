@@ -19,10 +19,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
+#include <optional>
 #include <string>
 
 #include "support/certificate_factory.h"
+#include "support/files.h"
 #include "support/tls_test_server.h"
 
 namespace {
@@ -35,12 +36,9 @@ int Usage() {
 }
 
 bool ReadFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  out = buffer.str();
-  return true;
+  std::optional<std::string> bytes = testsupport::ReadFileIfReadable(path);
+  if (bytes) out = std::move(*bytes);
+  return bytes.has_value();
 }
 
 bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {

@@ -5,21 +5,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "rates/rates.h"
+#include "support/files.h"
+#include "support/trust_index.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using testsupport::ReadFile;
 
 TEST(RateServerProgram, ServesItsReplyFileWithItsOwnCertificates) {
   const fs::path dir = fs::temp_directory_path() / ("tesqual-rate-server-" + std::to_string(getpid()));
@@ -44,9 +40,9 @@ TEST(RateServerProgram, ServesItsReplyFileWithItsOwnCertificates) {
   ASSERT_EQ(ready.rfind("listening on 127.0.0.1:", 0), 0u) << ready;
   const std::string hostPort = ready.substr(ready.find("127.0.0.1:"), ready.find('\n') - ready.find("127.0.0.1:"));
 
-  const std::string caPem = ReadAll(dir / "ca.pem");
+  const testsupport::TrustIndex trusted(ReadFile(dir / "ca.pem"));
   const rates::RateClient client(rates::ServiceSettings{hostPort, "https://www.bank.example", std::chrono::seconds(5)},
-                                 std::string_view(caPem));
+                                 trusted.roots());
   const auto result = rates::GetLatest(client);
   const int status = pclose(running);
 
@@ -56,7 +52,7 @@ TEST(RateServerProgram, ServesItsReplyFileWithItsOwnCertificates) {
   EXPECT_EQ(records[1].CurrencyENName, "EUR");
   EXPECT_EQ(status, 0);
   EXPECT_EQ(
-      ReadAll(dir / "requests.txt").rfind("POST /exchanges/ns/getLatest HTTP/1.1\r\nHost: " + hostPort + "\r\n", 0),
+      ReadFile(dir / "requests.txt").rfind("POST /exchanges/ns/getLatest HTTP/1.1\r\nHost: " + hostPort + "\r\n", 0),
       0u);
   fs::remove_all(dir);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "report/report_table.h"
+#include "report/table_headers.h"
 #include "support/line_capture.h"
 #include "table/table.h"
 #include "textwidth/textwidth.h"
@@ -78,7 +79,7 @@ TEST(GoldenTable, HeaderOnlyHasNoRuleUnderTheHeader) {
 }
 
 TEST(GoldenTable, RateReport) {
-  const Row titles = {"币种", "缩写", "现汇买入价", "现钞买入价", "现汇卖出价", "现钞卖出价", "发布时间"};
+  const Row titles(report::TableHeaders.begin(), report::TableHeaders.end());
   const std::vector<Row> rows = {
       {"美元", "USD", "712.34", "706.55", "715.35", "715.35", "2024-01-02 09:30:00"},
       {"日元", "JPY", "4.8621", "4.7110", "4.8989", "4.8989", "2024-01-02 09:30:00"},

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "report/table_headers.h"
 #include "table/detail/defaults.h"
 #include "table/detail/trim.h"
 #include "textwidth/textwidth.h"
@@ -48,7 +50,7 @@ Laid Lay(const Row& titles, const std::vector<Row>& rows, const TableSettings& s
   return laid;
 }
 
-const Row kTitles = {"币种", "缩写", "现汇买入价", "现钞买入价", "现汇卖出价", "现钞卖出价", "发布时间"};
+const Row kTitles(report::TableHeaders.begin(), report::TableHeaders.end());
 
 TEST(Layout, ReportTitlesGiveWidthsWithoutRows) {
   const Laid laid = Lay(kTitles, {});
@@ -64,6 +66,9 @@ struct CellCase {
   Lines expectedLines;        // that row's visual lines
   std::size_t expectedWidth;  // width of the first column (its title "t" needs 3)
 };
+
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const CellCase& c, std::ostream* os) { *os << c.name; }
 
 class OneCell : public ::testing::TestWithParam<CellCase> {};
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+
+#include "text/quote.h"
 
 namespace table::detail {
 namespace {
@@ -12,6 +15,9 @@ struct TitleCase {
   std::string in;
   std::string out;
 };
+
+// Test names show the input, quoted and escaped: it may be empty or hold line feeds and invalid UTF-8.
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << text::QuoteText(c.in); }
 
 class TitleFormatting : public ::testing::TestWithParam<TitleCase> {};
 

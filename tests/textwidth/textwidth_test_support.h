@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "support/files.h"
 #include "text/utf8.h"
 #include "textwidth/detail/environment.h"
 #include "textwidth/detail/modes.h"
@@ -48,35 +49,6 @@ inline std::string Utf8(std::u32string_view codePoints) {
   return out;
 }
 
-// A fresh directory under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    const auto base = std::filesystem::temp_directory_path();
-    do {
-      path_ = base / ("tesqual-textwidth-" + std::to_string(random()));
-    } while (!std::filesystem::create_directory(path_));
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-
-  // Writes a file (relative to the directory), creating the folders on its way.
-  std::filesystem::path Write(const std::filesystem::path& relative, std::string_view content) const {
-    const auto file = path_ / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-    return file;
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using testsupport::TempDir;
 
 }  // namespace textwidth::testing

@@ -1,17 +1,16 @@
-// Every code point of the compiled tables against the Unicode data itself, read here without the
-// generator, so that a fault of the generator cannot hide behind its own output.
+// Every code point of the compiled width table against the Unicode data itself, read here without the
+// generator, so that a fault of the generator cannot hide behind its own output. (The letter-case and
+// printable tables are checked the same way by the table and text tests.)
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "table/detail/letter_case.h"
-#include "text/detail/printable.h"
+#include "support/ucd_inputs.h"
+#include "support/ucd_json.h"
 #include "textwidth/detail/measure.h"
 #include "textwidth_test_support.h"
-#include "ucd_inputs.h"
-#include "ucd_json.h"
 
 namespace textwidth {
 namespace {
@@ -42,10 +41,10 @@ std::size_t ReferenceWidth(char32_t cp, const std::string& category, const std::
 }
 
 TEST(UnicodeTables, WidthOfEveryCodePointMatchesTheData) {
-  if (!testing::UcdInputsPresent()) GTEST_SKIP() << testing::MissingUcdMessage();
+  if (!testsupport::UcdInputsPresent()) GTEST_SKIP() << testsupport::MissingUcdMessage();
   const auto categories =
-      testing::ReadRangeProperty(testing::GeneralCategoryFile(), "DerivedGeneralCategory", "category", "");
-  auto widths = testing::ReadRangeProperty(testing::EastAsianWidthFile(), "EastAsianWidth", "width", "");
+      testsupport::ReadRangeProperty(testsupport::GeneralCategoryFile(), "DerivedGeneralCategory", "category", "");
+  auto widths = testsupport::ReadRangeProperty(testsupport::EastAsianWidthFile(), "EastAsianWidth", "width", "");
   ASSERT_TRUE(categories && widths) << "unexpected shape of the Unicode data files";
   for (char32_t cp = 0; cp < kCodePoints; ++cp) {
     ASSERT_FALSE((*categories)[cp].empty()) << "no category for code point " << static_cast<unsigned>(cp);
@@ -82,49 +81,11 @@ TEST(UnicodeTables, WidthOfEveryCodePointMatchesTheData) {
   }
 }
 
-TEST(UnicodeTables, LetterClassesUpperCaseAndPrintableMatchTheData) {
-  if (!testing::UcdInputsPresent()) GTEST_SKIP() << testing::MissingUcdMessage();
-  const auto categories =
-      testing::ReadRangeProperty(testing::GeneralCategoryFile(), "DerivedGeneralCategory", "category", "");
-  const auto unicodeData = testing::ReadJsonFile(testing::UnicodeDataFile());
-  ASSERT_TRUE(categories && unicodeData);
-  const testing::JsonValue* records = unicodeData->Member("UnicodeData");
-  ASSERT_TRUE(records != nullptr && !records->items.empty());
-  std::vector<char32_t> upper(kCodePoints);
-  for (char32_t cp = 0; cp < kCodePoints; ++cp) upper[cp] = cp;
-  for (const testing::JsonValue& record : records->items) {
-    const testing::JsonValue* mapping = record.Member("upper");
-    if (mapping != nullptr && !mapping->text.empty()) {
-      upper[std::stoul(record.Member("codepoint")->text, nullptr, 16)] =
-          static_cast<char32_t>(std::stoul(mapping->text, nullptr, 16));
-    }
-  }
-
-  std::size_t mismatches = 0;
-  const auto report = [&](char32_t cp, const char* what) {
-    if (++mismatches <= 20) {
-      ADD_FAILURE() << what << " differs at U+" << std::hex << std::uppercase << static_cast<unsigned>(cp);
-    }
-  };
-  for (char32_t cp = 0; cp < kCodePoints; ++cp) {
-    const std::string& category = (*categories)[cp];
-    const table::detail::LetterClass expectedClass = category == "Ll"   ? table::detail::LetterClass::kLower
-                                                     : category == "Lu" ? table::detail::LetterClass::kUpper
-                                                     : category == "Nd" ? table::detail::LetterClass::kDigit
-                                                                        : table::detail::LetterClass::kOther;
-    if (table::detail::ClassOf(cp) != expectedClass) report(cp, "letter class");
-    if (table::detail::SimpleUpper(cp) != upper[cp]) report(cp, "upper case");
-    const bool printable = cp == 0x20 || std::string_view("LMNPS").find(category.at(0)) != std::string_view::npos;
-    if (text::detail::IsPrintable(cp) != printable) report(cp, "printable");
-  }
-  EXPECT_EQ(mismatches, 0u);
-}
-
 TEST(UnicodeTables, GeneratorReproducesTheCommittedFiles) {
-  if (!testing::UcdInputsPresent()) GTEST_SKIP() << testing::MissingUcdMessage();
+  if (!testsupport::UcdInputsPresent()) GTEST_SKIP() << testsupport::MissingUcdMessage();
   if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
   const std::string command = std::string("python3 '") + TESQUAL_SOURCE_ROOT +
-                              "/tools/gen_unicode_tables' --check --ucd-dir '" + testing::UcdDir().string() + "'";
+                              "/tools/gen_unicode_tables' --check --ucd-dir '" + testsupport::UcdDir().string() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command << " reports generated files that differ from the commit";
 }
 

@@ -47,7 +47,9 @@ class HttpTransport {
   Result<ExchangeReply> Exchange(const ExchangeRequest& request);
 
  private:
-  TlsSession tls_;  // declared first: connections that libcurl keeps call into it until the handle is gone
+  // Connections that libcurl keeps call into the session until the handle is gone; ~HttpTransport
+  // cleans the handle up in its body, before any member is destroyed.
+  TlsSession tls_;
   CURL* curl_ = nullptr;
 };
 

@@ -40,7 +40,8 @@ class TlsSession {
 
   // Sets up the context of a new connection: the trust store as the only trust, the name check,
   // verification that records every fault, and the observers. The context must not outlive *this.
-  void Configure(SSL_CTX* ctx);
+  // False when the trust store could not be made (OpenSSL out of memory): nothing may be trusted then.
+  [[nodiscard]] bool Configure(SSL_CTX* ctx);
 
   const TlsFacts& facts() const { return facts_; }
   TlsFacts& mutableFacts() { return facts_; }

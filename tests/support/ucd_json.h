@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace textwidth::testing {
+namespace testsupport {
 
 struct JsonValue {
   enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
@@ -31,4 +31,4 @@ std::optional<std::vector<std::string>> ReadRangeProperty(const std::filesystem:
                                                           const std::string& listName, const std::string& field,
                                                           const std::string& fallback);
 
-}  // namespace textwidth::testing
+}  // namespace testsupport

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace textwidth::testing {
+namespace testsupport {
 
 inline std::filesystem::path UcdDir() {
   if (const char* dir = std::getenv("TESQUAL_UCD_DIR"); dir != nullptr && *dir != '\0') return dir;
@@ -29,4 +29,4 @@ inline std::string MissingUcdMessage() {
          "tools/gen_unicode_tables --ucd-dir)";
 }
 
-}  // namespace textwidth::testing
+}  // namespace testsupport

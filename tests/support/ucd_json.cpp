@@ -1,9 +1,9 @@
-#include "ucd_json.h"
+#include "support/ucd_json.h"
 
 #include <fstream>
 #include <sstream>
 
-namespace textwidth::testing {
+namespace testsupport {
 namespace {
 
 class Parser {
@@ -133,4 +133,4 @@ std::optional<std::vector<std::string>> ReadRangeProperty(const std::filesystem:
   return values;
 }
 
-}  // namespace textwidth::testing
+}  // namespace testsupport

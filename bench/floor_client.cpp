@@ -1,0 +1,162 @@
+// The floor under a full run: a plain OpenSSL client that makes the program's fetch with the program's
+// libraries (OpenSSL, zlib, the C library) and nothing else. It sends the same request over TLS 1.2 or
+// 1.3 to FLOOR_HOST:FLOOR_PORT, verifies the server against the same embedded trust index, finding a
+// root by subject hash only when the chain asks for it, as the program does, reads the reply, gunzips
+// the body and writes it to standard output. No JSON, no table, no time-out, no redirects: whatever the
+// program spends beyond this is its own.
+//
+// Exits 1 with a word on standard error on any failure, so that a broken floor never passes for a fast one.
+#include <netdb.h>
+#include <openssl/crypto.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "certs/root_bundle.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "floor_client: %s\n", what);
+  std::exit(1);
+}
+
+// The verifier asks for the certificates with a subject: the index's entries under its hash, parsed now.
+int LookUpBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name, X509_OBJECT* ret) {
+  if (type != X509_LU_X509) return 0;
+  X509_STORE* store = X509_LOOKUP_get_store(lookup);
+  int ok = 0;
+  const auto hash = static_cast<std::uint32_t>(X509_NAME_hash_ex(name, nullptr, nullptr, &ok));
+  if (ok != 1) return 0;
+  const auto byHash = [](const certs::Root& a, const certs::Root& b) { return a.subjectHash < b.subjectHash; };
+  const auto [first, last] =
+      std::equal_range(certs::trustedRoots.begin(), certs::trustedRoots.end(), certs::Root{hash, {}}, byHash);
+  int found = 0;
+  for (auto it = first; it != last; ++it) {
+    const auto* der = reinterpret_cast<const unsigned char*>(it->der.data());
+    X509* cert = d2i_X509(nullptr, &der, static_cast<long>(it->der.size()));
+    if (cert == nullptr) continue;
+    if (X509_NAME_cmp(X509_get_subject_name(cert), name) == 0 && X509_STORE_add_cert(store, cert) == 1 && found == 0 &&
+        X509_OBJECT_set1_X509(ret, cert) == 1) {
+      found = 1;
+    }
+    X509_free(cert);
+  }
+  return found;
+}
+
+SSL_CTX* MakeContext() {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  X509_STORE* store = X509_STORE_new();
+  X509_LOOKUP_METHOD* method = X509_LOOKUP_meth_new("floor index");
+  if (ctx == nullptr || store == nullptr || method == nullptr ||
+      X509_LOOKUP_meth_set_get_by_subject(method, LookUpBySubject) != 1 ||
+      X509_STORE_add_lookup(store, method) == nullptr) {
+    Fail("cannot set up TLS");
+  }
+  SSL_CTX_set_cert_store(ctx, store);
+  SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+  SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION);
+  X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
+  X509_VERIFY_PARAM_set_flags(param, X509_V_FLAG_PARTIAL_CHAIN);
+  X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
+  X509_VERIFY_PARAM_set1_host(param, FLOOR_HOST, 0);
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+  return ctx;
+}
+
+int Connect() {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(FLOOR_HOST, FLOOR_PORT, &hints, &found) != 0) Fail("cannot resolve the host");
+  int fd = -1;
+  for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd >= 0 && connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(found);
+  if (fd < 0) Fail("cannot connect");
+  return fd;
+}
+
+constexpr char kRequest[] =
+    "POST /exchanges/ns/getLatest HTTP/1.1\r\n"
+    "Host: " FLOOR_HOST ":" FLOOR_PORT
+    "\r\n"
+    "Accept: */*\r\n"
+    "Accept-Language: zh-CN,zh;q=0.9,en;q=0.8,en-GB;q=0.7,en-US;q=0.6\r\n"
+    "Connection: keep-alive\r\n"
+    "DNT: 1\r\n"
+    "Origin: " FLOOR_ORIGIN
+    "\r\n"
+    "Referer: " FLOOR_ORIGIN
+    "/\r\n"
+    "Sec-Fetch-Dest: empty\r\n"
+    "Sec-Fetch-Mode: cors\r\n"
+    "Sec-Fetch-Site: same-site\r\n"
+    "User-Agent: Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/116.0.0.0 Safari/537.36 Edg/116.0.1938.76\r\n"
+    "sec-ch-ua: \"Chromium\";v=\"116\", \"Not)A;Brand\";v=\"24\", \"Microsoft Edge\";v=\"116\"\r\n"
+    "sec-ch-ua-mobile: ?0\r\n"
+    "sec-ch-ua-platform: \"Windows\"\r\n"
+    "Content-Type: application/json\r\n"
+    "Content-Length: 0\r\n"
+    "Accept-Encoding: gzip\r\n"
+    "\r\n";
+
+}  // namespace
+
+int main() {
+  OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS |
+                       OPENSSL_INIT_NO_LOAD_SSL_STRINGS,
+                   nullptr);
+  SSL_CTX* ctx = MakeContext();
+  SSL* ssl = SSL_new(ctx);
+  const int fd = Connect();
+  if (ssl == nullptr || SSL_set_fd(ssl, fd) != 1 || SSL_set_tlsext_host_name(ssl, FLOOR_HOST) != 1) {
+    Fail("cannot set up the connection");
+  }
+  if (SSL_connect(ssl) != 1) Fail("handshake failed");
+  if (SSL_write(ssl, kRequest, sizeof kRequest - 1) != static_cast<int>(sizeof kRequest - 1)) Fail("cannot send");
+
+  // The whole reply: the test server closes the connection after it.
+  static char reply[1 << 16];
+  std::size_t size = 0;
+  for (int n; size < sizeof reply && (n = SSL_read(ssl, reply + size, static_cast<int>(sizeof reply - size))) > 0;) {
+    size += static_cast<std::size_t>(n);
+  }
+  const char* headEnd = static_cast<const char*>(memmem(reply, size, "\r\n\r\n", 4));
+  if (headEnd == nullptr || std::strncmp(reply, "HTTP/1.1 200 ", 13) != 0) Fail("no complete 200 reply");
+  const char* body = headEnd + 4;
+
+  static unsigned char text[1 << 18];
+  z_stream z{};
+  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) Fail("cannot set up gunzip");
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body));
+  z.avail_in = static_cast<uInt>(reply + size - body);
+  z.next_out = text;
+  z.avail_out = sizeof text;
+  if (inflate(&z, Z_FINISH) != Z_STREAM_END) Fail("the body is not one whole gzip stream");
+  std::fwrite(text, 1, sizeof text - z.avail_out, stdout);
+  inflateEnd(&z);
+
+  SSL_shutdown(ssl);
+  SSL_free(ssl);
+  close(fd);
+  SSL_CTX_free(ctx);
+  return 0;
+}
