@@ -4,7 +4,7 @@ ARGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build program run test demo install package clean
+.PHONY: deps configure build program run test demo install uninstall package clean
 
 deps:
 	@bash scripts/install-deps
@@ -29,12 +29,20 @@ test: build
 demo: build
 	BUILD_DIR=$(BUILD_DIR) bash scripts/demo
 
+# The program, its manual pages and its copyright file; `make uninstall` removes what it put down.
 PREFIX ?= /usr/local
 install: program
-	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --component program
 
-package: program
-	cd $(BUILD_DIR) && cpack
+uninstall:
+	@manifest=$(BUILD_DIR)/install_manifest_program.txt; \
+	test -f "$$manifest" || { echo "uninstall: nothing installed from $(BUILD_DIR) ($$manifest is missing)" >&2; exit 1; }; \
+	while IFS= read -r file; do rm -f -- "$$file" && echo "removed $$file"; done < "$$manifest"
+
+# The Debian package (packaging/build-package): a tree of its own that builds the program alone.
+PACKAGE_DIR ?= $(BUILD_DIR)-package
+package: deps
+	@PACKAGE_DIR=$(PACKAGE_DIR) JOBS=$(JOBS) bash packaging/build-package $(CMAKE_FLAGS)
 
 clean:
 	rm -rf $(BUILD_DIR)
