@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -101,7 +103,17 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 
 curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
   static_cast<Transfer*>(user)->remoteAddress = AddressText(&address->addr);
+#ifdef SOCK_CLOEXEC
   return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+#else
+  // Without SOCK_CLOEXEC (not in POSIX before 2024) the flag is set right after.
+  const curl_socket_t fd = socket(address->family, address->socktype, address->protocol);
+  if (fd != CURL_SOCKET_BAD && fcntl(fd, F_SETFD, FD_CLOEXEC) == -1) {
+    close(fd);
+    return CURL_SOCKET_BAD;
+  }
+  return fd;
+#endif
 }
 
 CURLcode OnSslContext(CURL*, void* sslContext, void* user) {
