@@ -37,7 +37,7 @@ install: program
 uninstall:
 	@manifest=$(BUILD_DIR)/install_manifest_program.txt; \
 	test -f "$$manifest" || { echo "uninstall: nothing installed from $(BUILD_DIR) ($$manifest is missing)" >&2; exit 1; }; \
-	while IFS= read -r file; do rm -f -- "$$file" && echo "removed $$file"; done < "$$manifest"
+	while IFS= read -r file || [ -n "$$file" ]; do rm -f -- "$$file" && echo "removed $$file"; done < "$$manifest"
 
 # The Debian package (packaging/build-package): a tree of its own that builds the program alone.
 PACKAGE_DIR ?= $(BUILD_DIR)-package
