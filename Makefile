@@ -39,12 +39,20 @@ test: build
 demo: test-configure
 	@BUILD_DIR="$(BUILD)" bash scripts/demo
 
+# The program, its manual pages and its copyright file; `make uninstall` removes what it put down.
 PREFIX ?= /usr/local
 install: program
-	cmake --install "$(BUILD)" --prefix $(PREFIX)
+	cmake --install "$(BUILD)" --prefix $(PREFIX) --component program
 
-package: program
-	cd "$(BUILD)" && cpack
+uninstall:
+	@manifest="$(BUILD)/install_manifest_program.txt"; \
+	test -f "$$manifest" || { echo "uninstall: nothing installed from $(BUILD) ($$manifest is missing)" >&2; exit 1; }; \
+	while IFS= read -r file || [ -n "$$file" ]; do rm -f -- "$$file" && echo "removed $$file"; done < "$$manifest"
+
+# The Debian package (packaging/build-package): a tree of its own that builds the program alone.
+PACKAGE_DIR ?= $(BUILD)-package
+package: deps
+	@PACKAGE_DIR="$(PACKAGE_DIR)" JOBS=$(JOBS) bash packaging/build-package $(CMAKE_FLAGS)
 
 clean:
 	rm -rf "$(BUILD)"

@@ -59,6 +59,8 @@ if(NOT TESQUAL_CURL STREQUAL "system")
   tesqual_curl_source("${TESQUAL_DEPS_CACHE}" "${TESQUAL_CURL_SOURCE}"
                       curl_source curl_version curl_origin tesqual_curl_why)
   if(NOT curl_source STREQUAL "")
+    # Hardened as the program is (cmake/Hardening.cmake).
+    list(JOIN TESQUAL_HARDENING_C_FLAGS " " TESQUAL_CURL_C_FLAGS)
     tesqual_bundled_curl("${curl_source}" "${curl_version}" "${curl_origin}")
     set(TESQUAL_CURL_LINKED bundled)
     message(STATUS "libcurl: static, ${curl_origin}")

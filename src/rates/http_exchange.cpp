@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -118,9 +120,20 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
   auto* transfer = static_cast<Transfer*>(user);
   transfer->remoteAddress = AddressText(&address->addr);
-  const int fd = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-  transfer->socketErrno = fd < 0 ? errno : 0;
-  return fd < 0 ? CURL_SOCKET_BAD : fd;
+#ifdef SOCK_CLOEXEC
+  const curl_socket_t fd = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+#else
+  // Without SOCK_CLOEXEC (not in POSIX before 2024) the flag is set right after.
+  curl_socket_t fd = socket(address->family, address->socktype, address->protocol);
+  if (fd != CURL_SOCKET_BAD && fcntl(fd, F_SETFD, FD_CLOEXEC) == -1) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    fd = CURL_SOCKET_BAD;
+  }
+#endif
+  transfer->socketErrno = fd == CURL_SOCKET_BAD ? errno : 0;
+  return fd;
 }
 
 // The connection is up and the request about to go out. libcurl's errno keeps the last error it met,

@@ -41,7 +41,9 @@ char* RowStore::Reserve(std::size_t size) {
   if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < size) {
     // A row larger than a block gets a block of its own.
     const std::size_t capacity = size > kBlockSize ? size : kBlockSize;
-    blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(capacity), capacity, 0});
+    // Left uninitialised, as every byte is written before it is read (not make_unique_for_overwrite,
+    // which libc++ 14 lacks).
+    blocks_.push_back(Block{std::unique_ptr<char[]>(new char[capacity]), capacity, 0});
   }
   Block& block = blocks_.back();
   char* out = block.bytes.get() + block.used;
