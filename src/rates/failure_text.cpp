@@ -187,7 +187,7 @@ std::string FailureCause(const TransferFacts& facts) {
     case CURLE_UNSUPPORTED_PROTOCOL:
       // For http and https libcurl says this of a status line it cannot use (a version or code it
       // does not take), which it keeps to itself.
-      if (facts.scheme == "http" || facts.scheme == "https") return "malformed HTTP status line";
+      if (facts.scheme == "http" || facts.scheme == "https") return MalformedStatusLineCause();
       return UnsupportedSchemeCause(facts.scheme);
     case CURLE_BAD_FUNCTION_ARGUMENT:
     case CURLE_WEIRD_SERVER_REPLY:
@@ -195,7 +195,7 @@ std::string FailureCause(const TransferFacts& facts) {
       // continuation with no header before it).
       if (facts.replyStarted)
         return facts.headersComplete ? "malformed HTTP trailer line" : "malformed HTTP header line";
-      if (facts.curlCode == CURLE_WEIRD_SERVER_REPLY) return "malformed HTTP status line";
+      if (facts.curlCode == CURLE_WEIRD_SERVER_REPLY) return MalformedStatusLineCause();
       break;
     case CURLE_GOT_NOTHING: return EofCause(facts.replyStarted);
     case CURLE_PARTIAL_FILE: return EofCause(true);
@@ -305,6 +305,8 @@ std::string LocationFaultCause(std::string_view location, std::string_view reaso
 }
 
 std::string MalformedReplyCause(std::string_view line) { return "malformed HTTP response " + text::QuoteText(line); }
+
+std::string MalformedStatusLineCause() { return "malformed HTTP status line"; }
 
 std::string MalformedStatusCodeCause(std::string_view code) {
   return "malformed HTTP status code " + text::QuoteText(code);

@@ -6,6 +6,7 @@
 
 #include "rates/detail/failure_text.h"
 #include "text/ascii.h"
+#include "text/quote.h"
 
 namespace rates::detail {
 namespace {
@@ -29,6 +30,9 @@ Result<RequestUrl> Describe(CURLU* url, std::string urlText) {
   out.scheme = text::AsciiLowered(Part(url, CURLUPART_SCHEME));
   const std::string host = Part(url, CURLUPART_HOST);
   if (host.empty()) return Error{MissingHostCause()};
+  // A host with a control, format or separator character, or bytes that are not UTF-8, is no name
+  // any resolver knows; refused here, before a libcurl with IDN support would refuse it differently.
+  if (text::EscapeText(host) != host) return Error{UrlFaultText(CURLUE_BAD_HOSTNAME)};
   out.hostHeader = host;
   const std::string port = Part(url, CURLUPART_PORT);  // empty when the URL names no port
   if (!port.empty()) out.hostHeader += ":" + port;

@@ -19,8 +19,11 @@ Result<int> ParseStatusLine(std::string_view line) {
   if (code.size() != 3 || !IsDigit(code[0]) || !IsDigit(code[1]) || !IsDigit(code[2])) {
     return Error{MalformedStatusCodeCause(code)};
   }
-  if (version.size() != 8 || version.substr(0, 5) != "HTTP/" || !IsDigit(version[5]) || version[6] != '.' ||
-      !IsDigit(version[7])) {
+  // A libcurl refuses every HTTP version but 1.0 and 1.1 here, or takes "HTTP/2" when it was built
+  // with HTTP/2; the text is the same either way.
+  if (version.starts_with("HTTP/")) {
+    if (version != "HTTP/1.0" && version != "HTTP/1.1") return Error{MalformedStatusLineCause()};
+  } else {
     return Error{MalformedVersionCause(version)};
   }
   return (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');

@@ -1,11 +1,7 @@
 // The rates client's failure texts quote URLs and reply lines with the same escapes as the rest.
-#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <openssl/x509_vfy.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 #include <variant>
@@ -20,7 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::InOrder;
-using testsupport::Reply;
 using testsupport::TestPki;
 using testsupport::TlsTestServer;
 
@@ -40,22 +35,8 @@ constexpr OddLabel kOddLabels[] = {
     {"x\xffy", "x\\xffy"},
 };
 
-// A port on 127.0.0.1 with nobody listening: bound once, then released.
-std::uint16_t ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-
-// Every name under .localhost is loopback without a look-up, so a redirect can lead the client to a
-// host of any spelling on this machine. Each cause that may name the host shows it escaped, wherever
-// it stands in the line, and never raw.
+// A redirect to a host spelt with controls, format characters, separators or bytes that are not UTF-8
+// is refused, and shows the host escaped; each cause that may name a host escapes it too.
 TEST(RatesQuotingTest, RedirectHostIsEscapedInEveryCause) {
   for (const OddLabel& label : kOddLabels) {
     const std::string raw = std::string(label.raw) + ".localhost";
@@ -67,26 +48,17 @@ TEST(RatesQuotingTest, RedirectHostIsEscapedInEveryCause) {
       return clienttest::ErrorText(rates::GetLatest(*clienttest::MakeClient(server.hostPort(), 1s)));
     };
 
-    // The server's certificate is for localhost, so the name check fails.
+    // Such a host is no name at all: the redirect is refused before any connection, and the failure
+    // line shows the host escaped.
     TlsTestServer target(TestPki::Shared().good, InOrder({testsupport::JsonReply(clienttest::kOneRecordJson)}));
     TlsTestServer named(TestPki::Shared().good, InOrder({redirectTo(target.port())}));
-    const std::string wrongName = fetch(named);
-    EXPECT_TRUE(wrongName.ends_with("x509: certificate is valid for localhost, not " + shown)) << wrongName;
+    const std::string refused = fetch(named);
+    EXPECT_NE(refused.find("failed to parse Location header \"https://" + shown + ":"), std::string::npos) << refused;
+    EXPECT_TRUE(refused.ends_with(": invalid character in host name")) << refused;
+    EXPECT_EQ(refused.find(label.raw), std::string::npos) << refused;
+    EXPECT_TRUE(target.connections().empty());
 
-    TlsTestServer refused(TestPki::Shared().good, InOrder({redirectTo(ClosedPort())}));
-    const std::string refusal = fetch(refused);
-    EXPECT_NE(refusal.find("connection refused"), std::string::npos) << refusal;
-
-    TlsTestServer stalled(TestPki::Shared().good, InOrder({Reply::Stall()}));
-    TlsTestServer slow(TestPki::Shared().good, InOrder({redirectTo(stalled.port())}));
-    const std::string timeout = fetch(slow);
-    EXPECT_NE(timeout.find("context deadline exceeded"), std::string::npos) << timeout;
-
-    for (const std::string& text : {wrongName, refusal, timeout}) {
-      EXPECT_EQ(text.rfind("Post \"https://" + shown + ":", 0), 0u) << text;
-      EXPECT_EQ(text.find(label.raw), std::string::npos) << text;
-    }
-
+    // The causes that name a host escape it wherever it stands, whatever reaches them.
     TransferFacts lookup;
     lookup.curlCode = CURLE_COULDNT_RESOLVE_HOST;
     lookup.host = raw;

@@ -44,5 +44,33 @@ TEST(ResolveLocation, GivesTheUrlItsTextNames) {
   }
 }
 
+// A host no resolver knows is refused when parsed, before any libcurl sees it: one with IDN support
+// would refuse it in words of its own, one without would connect and fail the name check.
+TEST(ResolveLocation, RefusesHostsWithCharactersNoNameHas) {
+  const RequestUrl base = Parsed("https://127.0.0.1:18502/exchanges/ns/getLatest");
+  const struct {
+    const char* location;
+    const char* shown;
+  } cases[] = {
+      {"https://a\xc2\x9b"
+       "2Jb.localhost:1/final",
+       "a\\u009b2Jb.localhost"},
+      {"https://x\xc2\x85y.localhost/", "x\\u0085y.localhost"},
+      {"https://x\xe2\x80\xaey.localhost/", "x\\u202ey.localhost"},
+      {"https://x\xe2\x80\xa8y.localhost/", "x\\u2028y.localhost"},
+      {"https://x\xffy.localhost/", "x\\xffy.localhost"},
+  };
+  for (const auto& c : cases) {
+    const auto resolved = ResolveLocation(base, c.location);
+    const Error* error = FailureOf(resolved);
+    ASSERT_NE(error, nullptr) << c.shown;
+    EXPECT_NE(error->text.find(c.shown), std::string::npos) << error->text;
+    EXPECT_TRUE(error->text.ends_with(": invalid character in host name")) << error->text;
+  }
+  // Letters of any script are a name's own.
+  const auto letters = ResolveLocation(base, "https://\xe4\xbe\x8b.localhost/");
+  EXPECT_EQ(FailureOf(letters), nullptr);
+}
+
 }  // namespace
 }  // namespace rates::detail

@@ -59,6 +59,8 @@ std::string LocationFaultCause(std::string_view location, std::string_view reaso
 
 // Faults of the reply head; `line`, `item`, `code` and `version` are the peer's text, quoted.
 std::string MalformedReplyCause(std::string_view line);
+// A status line refused whole: its words are not shown, since a libcurl that refuses it keeps it.
+std::string MalformedStatusLineCause();
 std::string MalformedStatusCodeCause(std::string_view code);
 std::string MalformedVersionCause(std::string_view version);
 std::string MalformedContentLengthCause(std::string_view item);
