@@ -22,10 +22,9 @@ find_package(Threads REQUIRED)
 include("${CMAKE_CURRENT_LIST_DIR}/CurlSource.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/BundledCurl.cmake")
 
-set(tesqual_curl_remedy
-    "give a curl release with -DTESQUAL_CURL_SOURCE=<tarball or folder>, or link the system's libcurl with "
-    "-DTESQUAL_CURL=system (Debian: apt-get install libcurl4-openssl-dev)")
-string(CONCAT tesqual_curl_remedy ${tesqual_curl_remedy})
+string(CONCAT tesqual_curl_remedy
+       "give a curl release with -DTESQUAL_CURL_SOURCE=<tarball or folder>, or link the system's libcurl with "
+       "-DTESQUAL_CURL=system (Debian: apt-get install libcurl4-openssl-dev)")
 
 # The system's libcurl, checked for the OpenSSL back end that the TLS set-up relies on. Sets
 # <found-var>, and <why-var> when it is not usable.

@@ -4,22 +4,12 @@
 #
 # usage: configure_test.sh SOURCE_DIR DEPS_CACHE CURL_MODE
 set -uo pipefail
+source "$(dirname "$0")/check.sh"
 src=${1:?usage: configure_test.sh SOURCE_DIR DEPS_CACHE CURL_MODE}
 deps=${2:?}
 curl_mode=${3:?}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-check() {
-  if [ "$2" = 0 ]; then
-    passed=$((passed + 1))
-    echo "ok   $1"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $1${3:+: $3}"
-  fi
-}
 flags=(-DTESQUAL_DEPS_CACHE="$deps" -DTESQUAL_CURL="$curl_mode" -DTESQUAL_BUILD_TESTS=OFF)
 tree="$work/build"
 
@@ -43,5 +33,4 @@ out=$(bash "$src/scripts/configure" "$work/moved" 2>&1)
   grep -q "^CMAKE_CACHEFILE_DIR:INTERNAL=$(cd "$work/moved" && pwd -P)$" "$work/moved/CMakeCache.txt"
 check "a moved build folder is configured again" $? "$(tail -5 <<<"$out")"
 
-echo "$passed passed, $failed failed"
-[ $failed = 0 ]
+finish

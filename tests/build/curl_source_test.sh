@@ -6,23 +6,12 @@
 #
 # usage: curl_source_test.sh SOURCE_DIR
 set -uo pipefail
+source "$(dirname "$0")/check.sh"
 src=$(cd "${1:?usage: curl_source_test.sh SOURCE_DIR}" && pwd)
 here="$src/tests/build"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cmake_bin=$(command -v cmake)
-passed=0
-failed=0
-
-check() { # check NAME CONDITION-STATUS [DETAIL]
-  if [ "$2" = 0 ]; then
-    passed=$((passed + 1))
-    echo "ok   $1"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $1${3:+: $3}"
-  fi
-}
 
 # A PATH with only the tools the step uses, plus the chosen stand-ins.
 make_path() { # make_path DIR STAND-IN...
@@ -142,5 +131,4 @@ out=$(STANDIN_SERVES= PATH="$work/bin-unreachable:$PATH" cmake -S "$src" -B "$wo
   grep -q "libcurl4-openssl-dev" <<<"$out"
 check "configure without a source: one message naming the remedies" $? "$out"
 
-echo "$passed passed, $failed failed"
-[ $failed = 0 ]
+finish
