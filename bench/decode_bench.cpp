@@ -83,17 +83,15 @@ void BM_Decode(benchmark::State& state) {
   const std::size_t records = static_cast<std::size_t>(state.range(0));
   const std::string& body = Reply(records);
   {
-    reply::GetLatestBody check;
-    if (auto error = reply::Decode(body, check); error || check.Data.size() != records) {
+    const auto check = reply::Decode(body);
+    if (!check.ok() || check.value().Data.size() != records) {
       state.SkipWithError("the generated reply does not decode");
       return;
     }
   }
   for (auto _ : state) {
-    reply::GetLatestBody envelope;
-    auto error = reply::Decode(body, envelope);
-    benchmark::DoNotOptimize(error);
-    benchmark::DoNotOptimize(envelope.Data.data());
+    auto decoded = reply::Decode(body);
+    benchmark::DoNotOptimize(decoded.value().Data.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(body.size()));
 }

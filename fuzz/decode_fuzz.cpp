@@ -1,6 +1,5 @@
 // libFuzzer target for the reply decoder. Whatever the bytes, Decode must finish without a crash
-// and give either success or one error whose text has one of the forms a user may be shown; a
-// syntax error must leave the envelope as it was.
+// and give either success or one error whose text has one of the forms a user may be shown.
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -178,31 +177,13 @@ bool IsTypeError(std::string_view text, std::string_view body) {
   return IsJsonNumber(literal) && !fitsInt64 && body.find(literal) != std::string_view::npos;
 }
 
-reply::GetLatestBody Sentinel() {
-  reply::GetLatestBody envelope;
-  envelope.Code = 4242;
-  envelope.Message = "sentinel";
-  envelope.Data.resize(1);
-  envelope.Data[0].CashBuy = "sentinel";
-  return envelope;
-}
-
-bool SameEnvelope(const reply::GetLatestBody& a, const reply::GetLatestBody& b) {
-  return a.Code == b.Code && a.Message == b.Message && a.Data == b.Data;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
-  reply::GetLatestBody envelope = Sentinel();
-  const std::optional<reply::DecodeError> error = reply::Decode(body, envelope);
-  if (!error) return 0;
-  const std::string_view text = error->text;
-  if (IsSyntaxError(text, body)) {
-    Require(SameEnvelope(envelope, Sentinel()), "a syntax error changed the envelope", text);
-    return 0;
-  }
-  Require(IsTypeError(text, body), "the error text has none of the allowed forms", text);
+  const auto decoded = reply::Decode(body);
+  if (decoded.ok()) return 0;
+  const std::string_view text = decoded.error().text;
+  Require(IsSyntaxError(text, body) || IsTypeError(text, body), "the error text has none of the allowed forms", text);
   return 0;
 }

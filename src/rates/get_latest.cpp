@@ -53,8 +53,9 @@ RatesOrError GetLatest(const RateClient& client) {
   if (const Error* error = detail::FailureOf(sent)) return *error;
   const std::string& body = std::get<detail::HttpResponse>(sent).body;
 
-  reply::GetLatestBody envelope;
-  if (auto error = reply::Decode(body, envelope)) return Error{std::move(error->text)};
+  auto decoded = reply::Decode(body);
+  if (!decoded.ok()) return Error{std::move(decoded).error().text};
+  reply::GetLatestBody& envelope = decoded.value();
   if (envelope.Code != 0) return Error{"resp code is " + std::to_string(envelope.Code) + ", body is " + body};
   return std::move(envelope.Data);
 }

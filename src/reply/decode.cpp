@@ -62,49 +62,50 @@ const RecordField* FindRecordField(std::string_view key) {
   return nullptr;
 }
 
-// Fills the envelope from a body that passed validation. A value that does not fit its field is
-// skipped and decoding goes on; the first such mismatch in document order is the result.
+// Fills the envelope from a body that passed validation. Each step gives false at the first value that
+// does not fit its field, and decoding stops there: nothing later can change the result.
 class EnvelopeDecoder {
  public:
   explicit EnvelopeDecoder(std::string_view validatedBody) : cursor_(validatedBody) {}
 
-  std::optional<DecodeError> Run(GetLatestBody& envelope) {
+  result::Result<GetLatestBody, DecodeError> Run() {
+    GetLatestBody envelope;
     const JsonKind kind = cursor_.Kind();
     if (kind == JsonKind::kObject) {
-      Envelope(envelope);
+      if (!Envelope(envelope)) return std::move(mismatch_);
     } else if (kind != JsonKind::kNull) {  // null stores nothing
-      firstMismatch_ = detail::ValueTypeError(KindName(kind), "GetLatestBody");
+      return detail::ValueTypeError(KindName(kind), "GetLatestBody");
     }
-    return std::move(firstMismatch_);
+    return envelope;
   }
 
  private:
-  void Envelope(GetLatestBody& envelope) {
-    if (!cursor_.Enter()) return;
+  bool Envelope(GetLatestBody& envelope) {
+    if (!cursor_.Enter()) return true;
     do {
       const std::string_view key = UnescapedKey();
+      bool fits = true;
       if (detail::KeySelects(key, "code")) {
-        Code(envelope.Code);
+        fits = Code(envelope.Code);
       } else if (detail::KeySelects(key, "message")) {
-        Text(envelope.Message, "GetLatestBody.message");
+        fits = Text(envelope.Message, "GetLatestBody.message");
       } else if (detail::KeySelects(key, "data")) {
-        List(envelope.Data);
+        fits = List(envelope.Data);
       } else {
         cursor_.SkipValue();
       }
+      if (!fits) return false;
     } while (cursor_.Next());
+    return true;
   }
 
-  void Code(std::int64_t& code) {
+  bool Code(std::int64_t& code) {
     const JsonKind kind = cursor_.Kind();
     if (kind == JsonKind::kNull) {
       cursor_.SkipValue();
-      return;
+      return true;
     }
-    if (kind != JsonKind::kNumber) {
-      Mismatch(KindName(kind), "GetLatestBody.code", "int64");
-      return;
-    }
+    if (kind != JsonKind::kNumber) return Mismatch(KindName(kind), "GetLatestBody.code", "int64");
     // Only an integer literal within range fits; the grammar already ruled out a plus sign and
     // leading zeros, so whatever from_chars does not consume whole is a fraction or an exponent.
     const std::string_view literal = cursor_.Scalar();
@@ -112,21 +113,22 @@ class EnvelopeDecoder {
     std::int64_t value = 0;
     const auto [stop, failure] = std::from_chars(literal.data(), end, value);
     if (failure != std::errc{} || stop != end) {
-      Note(detail::FieldTypeError("number " + std::string(literal), "GetLatestBody.code", "int64"));
-      return;
+      return Mismatch("number " + std::string(literal), "GetLatestBody.code", "int64");
     }
     code = value;
+    return true;
   }
 
-  void Text(std::string& text, std::string_view errorName) {
+  bool Text(std::string& text, std::string_view errorName) {
     const JsonKind kind = cursor_.Kind();
     if (kind == JsonKind::kString) {
       detail::AssignUnescaped(cursor_.RawString(), text);
     } else if (kind == JsonKind::kNull) {
       cursor_.SkipValue();
     } else {
-      Mismatch(KindName(kind), errorName, "string");
+      return Mismatch(KindName(kind), errorName, "string");
     }
+    return true;
   }
 
   struct ListShape {
@@ -152,76 +154,62 @@ class EnvelopeDecoder {
 
   // A later list is decoded over the one already there: records at shared positions keep what the
   // later elements do not set, and the list takes the later length.
-  void List(std::vector<GetLatestData>& list) {
+  bool List(std::vector<GetLatestData>& list) {
     const JsonKind kind = cursor_.Kind();
     if (kind == JsonKind::kNull) {
       cursor_.SkipValue();
       list.clear();
-      return;
+      return true;
     }
-    if (kind != JsonKind::kArray) {
-      Mismatch(KindName(kind), "GetLatestBody.data", "[]GetLatestData");
-      return;
-    }
+    if (kind != JsonKind::kArray) return Mismatch(KindName(kind), "GetLatestBody.data", "[]GetLatestData");
     // Growing the list record by record would move every record several times over; its final
     // length is known from one quick look ahead, which also tells whether the list can succeed.
     const ListShape shape = LookAhead(cursor_);
-    if (!shape.onlyRecords) {
-      FailingList();
-      return;
-    }
+    if (!shape.onlyRecords) return FailingList();
     list.reserve(shape.items);
     std::size_t count = 0;
     if (cursor_.Enter()) {
       do {
         if (count == list.size()) list.emplace_back();
-        Element(list[count]);
+        if (!Element(list[count])) return false;
         ++count;
       } while (cursor_.Next());
     }
     list.resize(count);
+    return true;
   }
 
-  // A list with an element of the wrong kind makes the whole decode fail, and the caller drops the
-  // envelope then, so none of its records is stored: a body full of small numbers costs no record
-  // memory. Its elements are still visited up to the first mismatch, so that a mismatch inside an
-  // earlier record stays the one reported.
-  void FailingList() {
-    if (firstMismatch_) {  // an earlier value has decided the result already
-      cursor_.SkipValue();
-      return;
-    }
-    if (!cursor_.Enter()) return;
+  // A list with an element of the wrong kind fails, so none of its records is kept: they all go
+  // through one scratch record, and a body full of small numbers costs no record memory. Its
+  // elements are still decoded up to that one, so that a mismatch inside an earlier record stays the
+  // one reported.
+  bool FailingList() {
     GetLatestData scratch;
-    do {
-      if (firstMismatch_) {
-        cursor_.SkipValue();
-      } else {
-        Element(scratch);
+    if (cursor_.Enter()) {
+      while (Element(scratch) && cursor_.Next()) {
       }
-    } while (cursor_.Next());
-  }
-
-  void Element(GetLatestData& record) {
-    const JsonKind kind = cursor_.Kind();
-    if (kind == JsonKind::kObject) {
-      Record(record);
-    } else if (kind == JsonKind::kNull) {  // leaves the record as it is
-      cursor_.SkipValue();
-    } else {
-      Mismatch(KindName(kind), "GetLatestBody.data", "GetLatestData");
     }
+    return false;  // the look ahead found the element that fails
   }
 
-  void Record(GetLatestData& record) {
-    if (!cursor_.Enter()) return;
+  bool Element(GetLatestData& record) {
+    const JsonKind kind = cursor_.Kind();
+    if (kind == JsonKind::kObject) return Record(record);
+    if (kind != JsonKind::kNull) return Mismatch(KindName(kind), "GetLatestBody.data", "GetLatestData");
+    cursor_.SkipValue();  // leaves the record as it is
+    return true;
+  }
+
+  bool Record(GetLatestData& record) {
+    if (!cursor_.Enter()) return true;
     do {
       if (const RecordField* field = FindRecordField(UnescapedKey())) {
-        Text(record.*(field->member), field->errorName);
+        if (!Text(record.*(field->member), field->errorName)) return false;
       } else {
         cursor_.SkipValue();
       }
     } while (cursor_.Next());
+    return true;
   }
 
   // The key of the member at the cursor, valid until the next key is read.
@@ -234,25 +222,22 @@ class EnvelopeDecoder {
     return keyBuffer_;
   }
 
-  void Mismatch(std::string_view kind, std::string_view errorName, std::string_view type) {
-    if (!firstMismatch_) firstMismatch_ = detail::FieldTypeError(kind, errorName, type);
-    cursor_.SkipValue();
-  }
-
-  void Note(DecodeError mismatch) {
-    if (!firstMismatch_) firstMismatch_ = std::move(mismatch);
+  // Notes the value at the cursor as the one that does not fit; false, so that decoding stops.
+  bool Mismatch(std::string_view kind, std::string_view errorName, std::string_view type) {
+    mismatch_ = detail::FieldTypeError(kind, errorName, type);
+    return false;
   }
 
   JsonCursor cursor_;
   std::string keyBuffer_;
-  std::optional<DecodeError> firstMismatch_;
+  DecodeError mismatch_;
 };
 
 }  // namespace
 
-std::optional<DecodeError> Decode(std::string_view body, GetLatestBody& envelope) {
-  if (auto syntaxError = detail::ValidateJson(body)) return syntaxError;
-  return EnvelopeDecoder(body).Run(envelope);
+result::Result<GetLatestBody, DecodeError> Decode(std::string_view body) {
+  if (auto valid = detail::ValidateJson(body); !valid.ok()) return std::move(valid).error();
+  return EnvelopeDecoder(body).Run();
 }
 
 }  // namespace reply

@@ -1,10 +1,10 @@
 #pragma once
 // Decoding a reply body into the envelope, with the exact error texts of a strict JSON decoder.
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "reply/records.h"
+#include "result/result.h"
 
 namespace reply {
 
@@ -13,9 +13,8 @@ struct DecodeError {
   std::string text;
 };
 
-// Validates the whole body first; on a syntax error the envelope is left untouched. Otherwise fills
-// the envelope by key and returns the first type error in document order, if any. After a type error
-// the envelope is only partly filled: a "data" list with an element of the wrong kind stores nothing.
-std::optional<DecodeError> Decode(std::string_view body, GetLatestBody& envelope);
+// Validates the whole body first, so a syntax error anywhere is the error. Otherwise fills the
+// envelope by key; the first value in document order that does not fit its field is the error.
+result::Result<GetLatestBody, DecodeError> Decode(std::string_view body);
 
 }  // namespace reply

@@ -43,9 +43,9 @@ class Validator {
   explicit Validator(std::string_view body)
       : p_(reinterpret_cast<const unsigned char*>(body.data())), end_(p_ + body.size()) {}
 
-  std::optional<DecodeError> Run() {
+  result::Result<result::Done, DecodeError> Run() {
     if (!Document()) return std::move(error_);
-    return std::nullopt;
+    return result::Done{};
   }
 
  private:
@@ -245,11 +245,11 @@ class Validator {
   const unsigned char* p_;
   const unsigned char* const end_;
   std::vector<Container> open_;
-  std::optional<DecodeError> error_;
+  DecodeError error_;
 };
 
 }  // namespace
 
-std::optional<DecodeError> ValidateJson(std::string_view body) { return Validator(body).Run(); }
+result::Result<result::Done, DecodeError> ValidateJson(std::string_view body) { return Validator(body).Run(); }
 
 }  // namespace reply::detail

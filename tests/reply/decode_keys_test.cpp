@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "reply/decode.h"
 #include "reply/detail/json_key_match.h"
@@ -9,10 +10,12 @@
 namespace {
 
 reply::GetLatestBody DecodeOk(const std::string& body) {
-  reply::GetLatestBody envelope;
-  const auto error = reply::Decode(body, envelope);
-  EXPECT_FALSE(error) << body << " -> " << error->text;
-  return envelope;
+  auto decoded = reply::Decode(body);
+  if (!decoded.ok()) {
+    ADD_FAILURE() << body << " -> " << decoded.error().text;
+    return {};
+  }
+  return std::move(decoded).value();
 }
 
 TEST(DecodeKeys, LetterCaseIsIgnored) {

@@ -25,9 +25,9 @@ TEST(DecodeReply, RealisticReplyGivesItsRecordsInOrder) {
   ],
   "total": 3
 })";
-  reply::GetLatestBody envelope;
-  const auto error = reply::Decode(body, envelope);
-  ASSERT_FALSE(error) << error->text;
+  const auto decoded = reply::Decode(body);
+  ASSERT_TRUE(decoded.ok()) << decoded.error().text;
+  const reply::GetLatestBody& envelope = decoded.value();
   EXPECT_EQ(envelope.Code, 0);
   EXPECT_EQ(envelope.Message, "成功");
   const std::vector<reply::GetLatestData> expected = {
@@ -39,8 +39,9 @@ TEST(DecodeReply, RealisticReplyGivesItsRecordsInOrder) {
 }
 
 TEST(DecodeReply, FailedCodeStillDecodes) {
-  reply::GetLatestBody envelope;
-  ASSERT_FALSE(reply::Decode(R"({"code":-1,"message":"busy","data":null})", envelope));
+  const auto decoded = reply::Decode(R"({"code":-1,"message":"busy","data":null})");
+  ASSERT_TRUE(decoded.ok());
+  const reply::GetLatestBody& envelope = decoded.value();
   EXPECT_EQ(envelope.Code, -1);
   EXPECT_EQ(envelope.Message, "busy");
   EXPECT_TRUE(envelope.Data.empty());

@@ -12,10 +12,12 @@ using namespace std::string_literals;
 
 // The message field's value after decoding the JSON string written as `literal` (without quotes).
 std::string Unescaped(const std::string& literal) {
-  reply::GetLatestBody envelope;
-  const auto error = reply::Decode("{\"message\":\"" + literal + "\"}", envelope);
-  EXPECT_FALSE(error) << literal << " -> " << error->text;
-  return envelope.Message;
+  const auto decoded = reply::Decode("{\"message\":\"" + literal + "\"}");
+  if (!decoded.ok()) {
+    ADD_FAILURE() << literal << " -> " << decoded.error().text;
+    return {};
+  }
+  return decoded.value().Message;
 }
 
 const std::string kFFFD = "\xEF\xBF\xBD";
@@ -69,8 +71,9 @@ TEST(DecodeText, EachMalformedByteBecomesOneReplacementCharacter) {
 }
 
 TEST(DecodeText, RecordFieldsAreUnescapedAlike) {
-  reply::GetLatestBody envelope;
-  ASSERT_FALSE(reply::Decode(R"({"data":[{"currencyCHName":"\u7f8e\u5143","cashBuy":"7\u002e1"}]})", envelope));
+  const auto decoded = reply::Decode(R"({"data":[{"currencyCHName":"\u7f8e\u5143","cashBuy":"7\u002e1"}]})");
+  ASSERT_TRUE(decoded.ok());
+  const reply::GetLatestBody& envelope = decoded.value();
   ASSERT_EQ(envelope.Data.size(), 1u);
   EXPECT_EQ(envelope.Data[0].CurrencyCHName, "美元");
   EXPECT_EQ(envelope.Data[0].CashBuy, "7.1");

@@ -12,9 +12,8 @@ namespace {
 using namespace std::string_literals;
 
 std::string ErrorText(const std::string& body) {
-  reply::GetLatestBody envelope;
-  const auto error = reply::Decode(body, envelope);
-  return error ? error->text : "<no error>";
+  const auto decoded = reply::Decode(body);
+  return decoded.ok() ? "<no error>" : decoded.error().text;
 }
 
 struct SyntaxCase {
@@ -164,17 +163,9 @@ TEST(DecodeDepth, LevelTenThousandAndOneFailsAtItsBracket) {
             "json: cannot unmarshal array into value of type GetLatestBody");
 }
 
-TEST(DecodeSyntax, LeavesTheEnvelopeUntouched) {
-  reply::GetLatestBody envelope;
-  envelope.Code = 7;
-  envelope.Data.resize(1);
-  envelope.Data[0].CashBuy = "kept";
-  const auto error = reply::Decode(R"({"code":0,"data":[{"cashBuy":"1"},{}]} {"code":1})", envelope);
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->text, "invalid character '{' after top-level value");
-  EXPECT_EQ(envelope.Code, 7);
-  ASSERT_EQ(envelope.Data.size(), 1u);
-  EXPECT_EQ(envelope.Data[0].CashBuy, "kept");
+TEST(DecodeSyntax, FailsAWholeReplyThatMoreFollows) {
+  EXPECT_EQ(ErrorText(R"({"code":0,"data":[{"cashBuy":"1"},{}]} {"code":1})"),
+            "invalid character '{' after top-level value");
 }
 
 TEST(DecodeSyntax, WinsOverAnEarlierTypeError) {

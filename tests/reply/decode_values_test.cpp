@@ -1,5 +1,5 @@
 // Well-formed bodies whose values do or do not fit the envelope: type errors with their kinds and
-// field names, null handling, the integer range of the code, and decoding on after a mismatch.
+// field names, null handling, the integer range of the code, and which of several mismatches counts.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,17 +13,15 @@
 namespace {
 
 struct Outcome {
-  reply::GetLatestBody envelope;
-  std::string error;  // empty when the decode succeeded
+  reply::GetLatestBody envelope;  // empty when the decode failed
+  std::string error;              // empty when the decode succeeded
 };
 
 Outcome DecodeBody(const std::string& body) {
-  Outcome outcome;
-  if (const auto error = reply::Decode(body, outcome.envelope)) {
-    outcome.error = error->text;
-    EXPECT_FALSE(outcome.error.empty());
-  }
-  return outcome;
+  auto decoded = reply::Decode(body);
+  if (decoded.ok()) return {std::move(decoded).value(), ""};
+  EXPECT_FALSE(decoded.error().text.empty());
+  return {{}, std::move(decoded).error().text};
 }
 
 struct TypeCase {
@@ -142,7 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{R"({"data":[{"cashSell":"1"},true,{"cashBuy":2},[]]})",
                                "json: cannot unmarshal bool into field GetLatestBody.data of type GetLatestData"},
                       TypeCase{R"({"data":[{},"x"],"code":"y"})",
-                               "json: cannot unmarshal string into field GetLatestBody.data of type GetLatestData"}));
+                               "json: cannot unmarshal string into field GetLatestBody.data of type GetLatestData"},
+                      TypeCase{R"({"code":"0","data":[null,{"cashBuy":"1","cashSell":2}],"message":"after"})",
+                               "json: cannot unmarshal string into field GetLatestBody.code of type int64"},
+                      TypeCase{R"({"data":[{"cashBuy":"9"}],"data":[{"cashBuy":"1"},[{"cashBuy":"2"}],{"cashBuy":3}]})",
+                               "json: cannot unmarshal array into field GetLatestBody.data of type GetLatestData"},
+                      // A repeated key: the later value's mismatch counts, though an earlier one fitted.
+                      TypeCase{R"({"code":3,"code":"4","data":[{"cashBuy":"1"}],"data":{}})",
+                               "json: cannot unmarshal string into field GetLatestBody.code of type int64"}));
 
 TEST(DecodeCode, IntegerLiteralsWithinRange) {
   const std::pair<std::string, std::int64_t> cases[] = {
@@ -191,45 +196,6 @@ TEST(DecodeData, EmptyArrayAndNullElements) {
   EXPECT_EQ(nulls.error, "");
   ASSERT_EQ(nulls.envelope.Data.size(), 3u);
   for (const auto& record : nulls.envelope.Data) EXPECT_EQ(record, reply::GetLatestData{});
-}
-
-TEST(DecodeMismatch, DecodingGoesOnToTheEnd) {
-  const Outcome outcome = DecodeBody(
-      R"({"code":"0","data":[null,{"cashBuy":"1","cashSell":2,"publishDate":"2024-01-02"}],"message":"after"})");
-  EXPECT_EQ(outcome.error, "json: cannot unmarshal string into field GetLatestBody.code of type int64");
-  EXPECT_EQ(outcome.envelope.Code, 0);
-  EXPECT_EQ(outcome.envelope.Message, "after");
-  ASSERT_EQ(outcome.envelope.Data.size(), 2u);
-  EXPECT_EQ(outcome.envelope.Data[0], reply::GetLatestData{});
-  EXPECT_EQ(outcome.envelope.Data[1].CashBuy, "1");
-  EXPECT_EQ(outcome.envelope.Data[1].CashSell, "");
-  EXPECT_EQ(outcome.envelope.Data[1].PublishDate, "2024-01-02");
-}
-
-// A list with an element that is neither an object nor null fails whatever else it holds, so none of
-// its records is stored; the error is still the first mismatch in document order, and decoding goes
-// on after the list.
-TEST(DecodeMismatch, ListWithAnElementOfTheWrongKindStoresNothing) {
-  const Outcome outcome = DecodeBody(
-      R"({"data":[{"cashBuy":"9"}],"data":[{"cashBuy":"1"},[{"cashBuy":"2"}],{"cashBuy":"3"}],"message":"after"})");
-  EXPECT_EQ(outcome.error, "json: cannot unmarshal array into field GetLatestBody.data of type GetLatestData");
-  EXPECT_EQ(outcome.envelope.Message, "after");
-  ASSERT_EQ(outcome.envelope.Data.size(), 1u);  // the earlier list, untouched
-  EXPECT_EQ(outcome.envelope.Data[0].CashBuy, "9");
-
-  std::string numbers = R"({"data":[)";
-  for (int i = 0; i < 100000; ++i) numbers += i ? ",0" : "0";
-  const Outcome many = DecodeBody(numbers + "]}");
-  EXPECT_EQ(many.error, "json: cannot unmarshal number into field GetLatestBody.data of type GetLatestData");
-  EXPECT_TRUE(many.envelope.Data.empty());
-}
-
-TEST(DecodeMismatch, KeepsTheValueAlreadyStored) {
-  const Outcome outcome = DecodeBody(R"({"code":3,"code":"4","data":[{"cashBuy":"1"}],"data":{}})");
-  EXPECT_EQ(outcome.error, "json: cannot unmarshal string into field GetLatestBody.code of type int64");
-  EXPECT_EQ(outcome.envelope.Code, 3);
-  ASSERT_EQ(outcome.envelope.Data.size(), 1u);
-  EXPECT_EQ(outcome.envelope.Data[0].CashBuy, "1");
 }
 
 }  // namespace
