@@ -159,19 +159,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string_view> args = SplitAtNul(input);
 
-  const app::ParsedOptions parsed = app::ParseOptions(args);
-  switch (parsed.outcome) {
-    case app::ParsedOptions::Outcome::kRun:
-      Require(parsed.errorMessage.empty(), "a run outcome carries an error message", parsed.errorMessage);
-      break;
-    case app::ParsedOptions::Outcome::kHelp:
-      Require(parsed.errorMessage.empty() && !parsed.authorFlag, "a help request carries a result", input);
-      break;
-    case app::ParsedOptions::Outcome::kError:
-      Require(!parsed.authorFlag, "an option error leaves the author flag on", parsed.errorMessage);
-      CheckError(parsed.errorMessage, args);
-      break;
-    default: Require(false, "the outcome is none of run, help and error", input);
+  const auto parsed = app::ParseOptions(args);
+  if (!parsed.ok()) {
+    CheckError(parsed.error().message, args);
+  } else if (parsed.value().action == app::Options::Action::kHelp) {
+    Require(!parsed.value().author, "a help request carries a result", input);
+  } else {
+    Require(parsed.value().action == app::Options::Action::kRun, "the outcome is none of run, help and error", input);
   }
 
   // The quoting on its own, for every argument and for the whole input.

@@ -23,20 +23,16 @@ std::optional<bool> ParseBoolean(std::string_view value) {
   return std::nullopt;
 }
 
-ParsedOptions OptionError(std::string message) {
-  return {.outcome = ParsedOptions::Outcome::kError, .authorFlag = false, .errorMessage = std::move(message)};
-}
-
 }  // namespace
 
-ParsedOptions ParseOptions(std::span<const std::string_view> args) {
-  ParsedOptions parsed;
+result::Result<Options, OptionError> ParseOptions(std::span<const std::string_view> args) {
+  Options parsed;
   for (const std::string_view arg : args) {
     if (arg.size() < 2 || arg[0] != '-') break;  // a lone "-" or the first non-option ends parsing
     if (arg == "--") break;
 
     std::string_view rest = arg.substr(arg[1] == '-' ? 2 : 1);
-    if (rest.empty() || rest[0] == '-' || rest[0] == '=') return OptionError("bad flag syntax: " + std::string(arg));
+    if (rest.empty() || rest[0] == '-' || rest[0] == '=') return OptionError{"bad flag syntax: " + std::string(arg)};
 
     std::string_view name = rest;
     std::optional<std::string_view> value;
@@ -46,20 +42,19 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
     }
 
     if (name != kAuthorName) {
-      if (name == "help" || name == "h")
-        return {.outcome = ParsedOptions::Outcome::kHelp, .authorFlag = false, .errorMessage = {}};
-      return OptionError("flag provided but not defined: -" + std::string(name));
+      if (name == "help" || name == "h") return Options{.action = Options::Action::kHelp, .author = false};
+      return OptionError{"flag provided but not defined: -" + std::string(name)};
     }
     if (!value) {
-      parsed.authorFlag = true;  // never takes the next argument as its value
+      parsed.author = true;  // never takes the next argument as its value
       continue;
     }
     const auto flag = ParseBoolean(*value);
     if (!flag) {
-      return OptionError("invalid boolean value " + text::QuoteText(*value) + " for -" + std::string(name) +
-                         ": parse error");
+      return OptionError{"invalid boolean value " + text::QuoteText(*value) + " for -" + std::string(name) +
+                         ": parse error"};
     }
-    parsed.authorFlag = *flag;  // a later occurrence overrides an earlier one
+    parsed.author = *flag;  // a later occurrence overrides an earlier one
   }
   return parsed;
 }

@@ -38,14 +38,16 @@ int RunProgram(int argc, char** argv, const ProgramSettings& settings) {
   const std::string_view invocationName = argc > 0 && argv[0] ? argv[0] : "";
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  const ParsedOptions options = ParseOptions(args);
-  switch (options.outcome) {
-    case ParsedOptions::Outcome::kHelp: WriteHelp(err, invocationName); return 0;
-    case ParsedOptions::Outcome::kError:
-      err.WriteLine(options.errorMessage + "\n");
-      WriteHelp(err, invocationName);
-      return 2;
-    case ParsedOptions::Outcome::kRun: break;
+  const auto parsed = ParseOptions(args);
+  if (!parsed.ok()) {
+    err.WriteLine(parsed.error().message + "\n");
+    WriteHelp(err, invocationName);
+    return 2;
+  }
+  const Options& options = parsed.value();
+  if (options.action == Options::Action::kHelp) {
+    WriteHelp(err, invocationName);
+    return 0;
   }
 
   // The trust store is set up on both paths, the author screen's too.
@@ -56,7 +58,7 @@ int RunProgram(int argc, char** argv, const ProgramSettings& settings) {
       },
       settings.trustedRoots);
 
-  if (options.authorFlag) {
+  if (options.author) {
     for (const std::string& line :
          AuthorInformation({settings.authorWebsite, settings.authorIm, settings.authorEmail})) {
       out.WriteLine(line);

@@ -11,7 +11,7 @@
 namespace app {
 namespace {
 
-using Outcome = ParsedOptions::Outcome;
+enum class Outcome { kRun, kHelp, kError };
 
 struct OptionCase {
   std::vector<std::string_view> args;
@@ -30,10 +30,13 @@ class ParseOptionsTest : public ::testing::TestWithParam<OptionCase> {};
 
 TEST_P(ParseOptionsTest, GivesOutcomeFlagAndMessage) {
   const OptionCase& c = GetParam();
-  const ParsedOptions parsed = ParseOptions(c.args);
-  EXPECT_EQ(parsed.outcome, c.outcome);
-  EXPECT_EQ(parsed.authorFlag, c.author);
-  EXPECT_EQ(parsed.errorMessage, c.message);
+  const auto parsed = ParseOptions(c.args);
+  const Outcome outcome = !parsed.ok()                                      ? Outcome::kError
+                          : parsed.value().action == Options::Action::kHelp ? Outcome::kHelp
+                                                                            : Outcome::kRun;
+  EXPECT_EQ(outcome, c.outcome);
+  EXPECT_EQ(parsed.ok() && parsed.value().author, c.author);
+  EXPECT_EQ(parsed.ok() ? "" : parsed.error().message, c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
