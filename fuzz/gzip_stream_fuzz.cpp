@@ -32,10 +32,8 @@
 namespace {
 
 using fuzz::Require;
-using rates::Error;
-using rates::detail::FailureOf;
 using rates::detail::GzipFault;
-using rates::detail::GzipFaultText;
+using rates::detail::GzipFaultCause;
 using rates::detail::GzipStream;
 
 constexpr std::size_t kBounds[] = {0, 1, 10, 100, 4096, 65536, 300000, std::size_t{1} << 20};
@@ -50,7 +48,7 @@ bool IsKnownFailure(const std::string& text) {
   if (text == kLimitText) return true;
   for (const GzipFault fault :
        {GzipFault::kInvalidHeader, GzipFault::kInvalidChecksum, GzipFault::kTruncated, GzipFault::kOutOfMemory}) {
-    if (text == GzipFaultText(fault)) return true;
+    if (text == GzipFaultCause(fault)) return true;
   }
   constexpr std::string_view kCorrupt = "flate: corrupt input before offset ";
   if (text.rfind(kCorrupt, 0) != 0 || text.size() == kCorrupt.size()) return false;
@@ -72,24 +70,23 @@ Outcome Decode(std::string_view stream, std::size_t bound, std::uint8_t cut) {
     stream.remove_prefix(part.size());
     const auto fed = gzip.Feed(part, o.out);
     Require(o.out.size() <= bound, "the output grew beyond the bound", std::to_string(o.out.size()));
-    if (const Error* error = FailureOf(fed)) {
-      o.error = error->text;
+    if (!fed.ok()) {
+      o.error = fed.error().text;
       break;
     }
   } while (!stream.empty());
   if (!o.error) {
     const auto finished = gzip.Finish();
-    if (const Error* error = FailureOf(finished)) o.error = error->text;
+    if (!finished.ok()) o.error = finished.error().text;
   }
   if (o.error) {
     Require(IsKnownFailure(*o.error), "an unknown failure text", *o.error);
     std::string more;
     const auto again = gzip.Feed("\x1f\x8b", more);
-    Require(FailureOf(again) && FailureOf(again)->text == *o.error && more.empty(),
+    Require(!again.ok() && again.error().text == *o.error && more.empty(),
             "a call after a failure did not give the same failure", *o.error);
     const auto finish = gzip.Finish();
-    Require(FailureOf(finish) && FailureOf(finish)->text == *o.error, "Finish after a failure did not fail alike",
-            *o.error);
+    Require(!finish.ok() && finish.error().text == *o.error, "Finish after a failure did not fail alike", *o.error);
   }
   return o;
 }

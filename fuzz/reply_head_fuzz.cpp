@@ -31,12 +31,11 @@
 namespace {
 
 using fuzz::Require;
-using rates::Error;
+using rates::detail::Cause;
+using rates::detail::CauseOr;
 using rates::detail::Done;
-using rates::detail::FailureOf;
 using rates::detail::kMaxHeadBytes;
 using rates::detail::ReplyHead;
-using rates::detail::Result;
 
 constexpr std::size_t kMaxFirstLine = 4096;
 
@@ -74,7 +73,7 @@ int StatusCodeOf(std::string_view line) {
   return (rest[0] - '0') * 100 + (rest[1] - '0') * 10 + (rest[2] - '0');
 }
 
-void RequirePlainFailure(const Error& error, std::string_view line) {
+void RequirePlainFailure(const Cause& error, std::string_view line) {
   Require(fuzz::ShowsPlainly(error.text), "a failure text does not show plainly", error.text);
   Require(!error.text.empty(), "a failure without text", line);
 }
@@ -114,9 +113,9 @@ void CheckLines(std::string_view bytes) {
 
     if (head.complete()) {
       trailerBytes += line.size();
-      const Result<Done> taken = head.TakeTrailerLine(line);
-      if (const Error* error = FailureOf(taken)) {
-        RequirePlainFailure(*error, line);
+      const CauseOr<Done> taken = head.TakeTrailerLine(line);
+      if (!taken.ok()) {
+        RequirePlainFailure(taken.error(), line);
         return;
       }
       Require(trailerBytes <= kMaxHeadBytes, "trailers beyond the bound were taken", line);
@@ -124,14 +123,14 @@ void CheckLines(std::string_view bytes) {
     }
 
     headBytes += line.size();
-    const Result<ReplyHead::Progress> taken = head.TakeLine(line);
-    if (const Error* error = FailureOf(taken)) {
-      RequirePlainFailure(*error, line);
+    const CauseOr<ReplyHead::Progress> taken = head.TakeLine(line);
+    if (!taken.ok()) {
+      RequirePlainFailure(taken.error(), line);
       Require(!head.complete(), "a failing line completed the head", line);
       return;
     }
     Require(headBytes <= kMaxHeadBytes, "head lines beyond the bound were taken", line);
-    const ReplyHead::Progress progress = std::get<ReplyHead::Progress>(taken);
+    const ReplyHead::Progress progress = taken.value();
 
     if (expectStatusLine) {
       Require(head.status() == StatusCodeOf(line), "the status is not the code of the status line", line);
@@ -168,8 +167,8 @@ void CheckUnframed(std::string_view bytes, std::size_t piece) {
     bytes.remove_prefix(part.size());
     fed += part.size();
     newlineFed = newlineFed || part.find('\n') != std::string_view::npos;
-    const Result<Done> taken = head.TakeUnframedBytes(part);
-    const Error* error = FailureOf(taken);
+    const CauseOr<Done> taken = head.TakeUnframedBytes(part);
+    const Cause* error = taken.ok() ? nullptr : &taken.error();
     Require((error != nullptr) == (newlineFed || fed >= kMaxFirstLine),
             "unframed bytes failed before a whole first line, or not after it", part);
     Require(head.started(), "unframed bytes did not start the reply", part);

@@ -22,8 +22,6 @@
 namespace {
 
 using fuzz::Require;
-using rates::Error;
-using rates::detail::FailureOf;
 using rates::detail::ParseRequestUrl;
 using rates::detail::RequestUrl;
 using rates::detail::ResolveLocation;
@@ -54,8 +52,8 @@ std::string SchemeOf(std::string_view location) {
 
 RequestUrl ParsedBase(std::string_view text) {
   auto parsed = ParseRequestUrl(text);
-  Require(FailureOf(parsed) == nullptr, "a base URL does not parse", text);
-  return std::get<RequestUrl>(std::move(parsed));
+  Require(parsed.ok(), "a base URL does not parse", text);
+  return std::move(parsed).value();
 }
 
 void CheckResolved(const RequestUrl& base, std::string_view location, const RequestUrl& url) {
@@ -68,9 +66,8 @@ void CheckResolved(const RequestUrl& base, std::string_view location, const Requ
   Require(!url.scheme.empty() && url.scheme == text::AsciiLowered(url.scheme), "a resolved scheme is not lower case",
           shown);
   auto again = ParseRequestUrl(url.text);
-  const Error* failure = FailureOf(again);
-  Require(failure == nullptr, "a resolved URL does not parse again", shown + (failure ? " : " + failure->text : ""));
-  const RequestUrl& reparsed = std::get<RequestUrl>(again);
+  Require(again.ok(), "a resolved URL does not parse again", shown + (again.ok() ? "" : " : " + again.error().text));
+  const RequestUrl& reparsed = again.value();
   Require(reparsed.text == url.text && reparsed.scheme == url.scheme && reparsed.host == url.host &&
               reparsed.hostHeader == url.hostHeader,
           "a resolved URL parses again to another URL",
@@ -98,13 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t end = rest.find('\n');
     const std::string_view location = rest.substr(0, end);
     auto resolved = ResolveLocation(url, location);
-    if (const Error* error = FailureOf(resolved)) {
-      Require(error->text.rfind("failed to parse Location header \"", 0) == 0, "a failure does not name the Location",
-              error->text);
-      Require(fuzz::ShowsPlainly(error->text), "a failure text does not show plainly", error->text);
+    if (!resolved.ok()) {
+      const std::string& text = resolved.error().text;
+      Require(text.rfind("failed to parse Location header \"", 0) == 0, "a failure does not name the Location", text);
+      Require(fuzz::ShowsPlainly(text), "a failure text does not show plainly", text);
     } else {
-      CheckResolved(url, location, std::get<RequestUrl>(resolved));
-      url = std::get<RequestUrl>(std::move(resolved));
+      CheckResolved(url, location, resolved.value());
+      url = std::move(resolved).value();
     }
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);

@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "app/author.h"
@@ -66,12 +65,12 @@ int RunProgram(int argc, char** argv, const ProgramSettings& settings) {
     return 0;
   }
 
-  const rates::RatesOrError fetched = rates::GetLatest(client);
-  if (const auto* error = std::get_if<rates::Error>(&fetched)) {
-    err.WriteLine(FailureLineNow(error->text));  // a failed fetch still exits 0
+  const auto fetched = rates::GetLatest(client);
+  if (!fetched.ok()) {
+    err.WriteLine(FailureLineNow(fetched.error().text));  // a failed fetch still exits 0
     return 0;
   }
-  report::PrintTable(std::get<std::vector<reply::GetLatestData>>(fetched), out);
+  report::PrintTable(fetched.value(), out);
   return 0;
 }
 

@@ -6,7 +6,6 @@
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -221,10 +220,16 @@ std::string FailureCause(const TransferFacts& facts) {
   return "HTTP client failure " + std::to_string(facts.curlCode);
 }
 
-std::string SendErrorText(std::string_view method, std::string_view url, std::string_view cause) {
-  const std::string op =
-      std::string(method.substr(0, 1)) + text::AsciiLowered(method.substr(std::min<std::size_t>(1, method.size())));
-  return op + " " + text::QuoteText(UrlWithoutPassword(url)) + ": " + std::string(cause);
+// Every request is the one POST, and a failure names it so even after a redirect made it a GET.
+std::string FailureText(const Failure& failure) {
+  switch (failure.stage) {
+    case Failure::Stage::kUrl: return "parse " + text::QuoteText(failure.url) + ": " + failure.text;
+    case Failure::Stage::kSend: return "Post " + text::QuoteText(UrlWithoutPassword(failure.url)) + ": " + failure.text;
+    case Failure::Stage::kRead:
+    case Failure::Stage::kDecode: return failure.text;
+    case Failure::Stage::kCode: return "resp code is " + std::to_string(failure.code) + ", body is " + failure.text;
+  }
+  return failure.text;
 }
 
 std::string UrlWithoutPassword(std::string_view url) {
@@ -272,7 +277,7 @@ std::string UnsupportedSchemeCause(std::string_view scheme) {
 std::string RedirectLimitCause(int redirects) { return "stopped after " + std::to_string(redirects) + " redirects"; }
 
 // By the URL parser's code, in words of our own: its messages differ between libcurl versions.
-std::string UrlFaultText(int code) {
+std::string UrlFaultCause(int code) {
   switch (code) {
     case CURLUE_BAD_HOSTNAME: return "invalid character in host name";
     case CURLUE_BAD_IPV6: return "invalid IPv6 host";
@@ -294,10 +299,6 @@ std::string UrlFaultText(int code) {
 }
 
 std::string MissingHostCause() { return "missing host name"; }
-
-std::string RequestUrlFaultText(std::string_view url, std::string_view reason) {
-  return "parse " + text::QuoteText(url) + ": " + std::string(reason);
-}
 
 std::string LocationFaultCause(std::string_view location, std::string_view reason) {
   return "failed to parse Location header " + text::QuoteText(UrlWithoutPassword(location)) + ": " +
@@ -326,15 +327,17 @@ std::string ConflictingContentLengthCause(std::string_view first, std::string_vi
 
 std::string HeadTooLargeCause(std::size_t limit) { return "reply headers exceed " + std::to_string(limit) + " bytes"; }
 
-std::string TrailersTooLargeText(std::size_t limit) {
+std::string TrailersTooLargeCause(std::size_t limit) {
   return "reply trailers exceed " + std::to_string(limit) + " bytes";
 }
 
-std::string BodyTooLargeText(std::size_t limit) { return "reply body exceeds " + std::to_string(limit) + " bytes"; }
+std::string BodyTooLargeCause(std::size_t limit) { return "reply body exceeds " + std::to_string(limit) + " bytes"; }
 
-std::string DecompressedBodyTooLargeText(std::size_t limit) { return BodyTooLargeText(limit) + " after decompression"; }
+std::string DecompressedBodyTooLargeCause(std::size_t limit) {
+  return BodyTooLargeCause(limit) + " after decompression";
+}
 
-std::string GzipFaultText(GzipFault fault, std::uint64_t offset) {
+std::string GzipFaultCause(GzipFault fault, std::uint64_t offset) {
   switch (fault) {
     case GzipFault::kInvalidHeader: return "gzip: invalid header";
     case GzipFault::kInvalidChecksum: return "gzip: invalid checksum";

@@ -62,22 +62,22 @@ GzipStream::~GzipStream() {
   if (zlib_->ready) inflateEnd(&zlib_->zs);
 }
 
-Error GzipStream::Fail(std::string text) {
+Cause GzipStream::Fail(std::string text) {
   state_ = State::kFailed;
   error_ = std::move(text);
   pending_.clear();
-  return Error{error_};
+  return Cause{error_};
 }
 
-Result<Done> GzipStream::Feed(std::string_view input, std::string& out) {
-  if (state_ == State::kFailed) return Error{error_};
+CauseOr<Done> GzipStream::Feed(std::string_view input, std::string& out) {
+  if (state_ == State::kFailed) return Cause{error_};
   pending_.append(input);
   std::size_t used = 0;
   for (;;) {
     const std::string_view rest = std::string_view(pending_).substr(used);
     if (state_ == State::kHeader) {
       const long length = HeaderLength(rest);
-      if (length < 0) return Fail(GzipFaultText(GzipFault::kInvalidHeader));
+      if (length < 0) return Fail(GzipFaultCause(GzipFault::kInvalidHeader));
       if (length == 0) break;
       used += static_cast<std::size_t>(length);
       z_stream& zs = zlib_->zs;
@@ -85,7 +85,7 @@ Result<Done> GzipStream::Feed(std::string_view input, std::string& out) {
         // Raw deflate: the member header and trailer are read here, not by zlib's gzip mode, so that a
         // bad header and a wrong checksum or length each get their own text, and members may follow
         // one another.
-        if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return Fail(GzipFaultText(GzipFault::kOutOfMemory));
+        if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return Fail(GzipFaultCause(GzipFault::kOutOfMemory));
         zlib_->ready = true;
       } else {
         inflateReset(&zs);
@@ -96,13 +96,13 @@ Result<Done> GzipStream::Feed(std::string_view input, std::string& out) {
       state_ = State::kDeflate;
     } else if (state_ == State::kDeflate) {
       if (rest.empty()) break;
-      const Result<Done> inflated = Inflate(out, used);
-      if (const Error* error = FailureOf(inflated)) return *error;
+      const CauseOr<Done> inflated = Inflate(out, used);
+      if (!inflated.ok()) return inflated.error();
       if (state_ == State::kDeflate) break;  // all input taken, the member goes on
     } else {                                 // Trailer
       if (rest.size() < 8) break;
       if (Le32(rest.data()) != crc_ || Le32(rest.data() + 4) != size_)
-        return Fail(GzipFaultText(GzipFault::kInvalidChecksum));
+        return Fail(GzipFaultCause(GzipFault::kInvalidChecksum));
       used += 8;
       state_ = State::kHeader;
     }
@@ -112,7 +112,7 @@ Result<Done> GzipStream::Feed(std::string_view input, std::string& out) {
 }
 
 // Inflates from pending_[used..] until the input is used up or the member's deflate data ends.
-Result<Done> GzipStream::Inflate(std::string& out, std::size_t& used) {
+CauseOr<Done> GzipStream::Inflate(std::string& out, std::size_t& used) {
   z_stream& zs = zlib_->zs;
   unsigned char buffer[64 * 1024];
   const std::size_t available = std::min<std::size_t>(pending_.size() - used, UINT_MAX);
@@ -131,9 +131,9 @@ Result<Done> GzipStream::Inflate(std::string& out, std::size_t& used) {
       size_ += static_cast<std::uint32_t>(produced);
     }
     if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT) {
-      return Fail(GzipFaultText(GzipFault::kCorruptInput, memberInput_ + consumed));
+      return Fail(GzipFaultCause(GzipFault::kCorruptInput, memberInput_ + consumed));
     }
-    if (rc == Z_MEM_ERROR) return Fail(GzipFaultText(GzipFault::kOutOfMemory));
+    if (rc == Z_MEM_ERROR) return Fail(GzipFaultCause(GzipFault::kOutOfMemory));
     if (rc == Z_STREAM_END) {
       used += consumed;
       memberInput_ += consumed;
@@ -147,15 +147,15 @@ Result<Done> GzipStream::Inflate(std::string& out, std::size_t& used) {
       return Done{};
     }
     if (rc == Z_BUF_ERROR && produced == 0) {  // no progress possible: cannot happen with input left
-      return Fail(GzipFaultText(GzipFault::kCorruptInput, memberInput_ + consumed));
+      return Fail(GzipFaultCause(GzipFault::kCorruptInput, memberInput_ + consumed));
     }
   }
 }
 
-Result<Done> GzipStream::Finish() {
-  if (state_ == State::kFailed) return Error{error_};
+CauseOr<Done> GzipStream::Finish() {
+  if (state_ == State::kFailed) return Cause{error_};
   if (state_ == State::kHeader && pending_.empty()) return Done{};
-  return Fail(GzipFaultText(GzipFault::kTruncated));
+  return Fail(GzipFaultCause(GzipFault::kTruncated));
 }
 
 }  // namespace rates::detail

@@ -50,19 +50,22 @@ struct Transfer {
   bool redirect = false;
   bool switchingProtocols = false;
   std::optional<ReplyBody> body;
-  std::optional<Error> headFault;  // a fault of the reply head, found by our own callbacks
-  std::optional<Error> readError;  // a read error raised by our own callbacks
-  std::string remoteAddress;       // of the last connection attempt
-  int socketErrno = 0;             // of that attempt's socket(); 0 when it made one
+  FailureOr<Done> ownChecks = Done{};  // what our own callbacks found wrong with the reply, placed
+  std::string remoteAddress;           // of the last connection attempt
+  int socketErrno = 0;                 // of that attempt's socket(); 0 when it made one
   CURL* curl = nullptr;
   bool requestUnderWay = false;
   long errnoBeforeRequest = 0;  // libcurl's errno once connected: left over from attempts that failed
 
-  // Notes the failure of `step` in `slot`; false stops the transfer.
-  static bool Keep(const Result<Done>& step, std::optional<Error>& slot) {
-    if (const Error* error = FailureOf(step)) slot = *error;
-    return slot == std::nullopt;
+  // Places a cause our own callbacks found: before the reply head is complete nothing of the reply
+  // has been taken, so it is a failure to send; after, a failure to read. False: the transfer stops.
+  bool Stop(Cause cause) {
+    ownChecks = head.complete() ? Failure::Read(std::move(cause)) : Failure::Send(request->url.text, std::move(cause));
+    return false;
   }
+
+  // Whether the transfer goes on after `step`; its failure stops it.
+  bool ContinueAfter(CauseOr<Done> step) { return step.ok() || Stop(std::move(step).error()); }
 
   // The reply headers are complete; false stops the transfer here.
   bool HeadersDone() {
@@ -78,28 +81,24 @@ struct Transfer {
       return false;
     }
     if (const auto length = head.contentLength(); length && *length > kMaxBodyBytes) {
-      readError = Error{BodyTooLargeText(kMaxBodyBytes)};
-      return false;
+      return Stop(Cause{BodyTooLargeCause(kMaxBodyBytes)});
     }
     const std::string* coding = head.Find("Content-Encoding");
-    body.emplace(request->gunzip && coding != nullptr && text::EqualsIgnoringAsciiCase(*coding, "gzip"));
+    body.emplace(coding != nullptr && text::EqualsIgnoringAsciiCase(*coding, "gzip"));
     return true;
   }
 
   bool HeaderLine(std::string_view line) {
-    if (head.complete()) return Keep(head.TakeTrailerLine(line), readError);
+    if (head.complete()) return ContinueAfter(head.TakeTrailerLine(line));
     auto progress = head.TakeLine(line);
-    if (const Error* fault = FailureOf(progress)) {
-      headFault = *fault;
-      return false;
-    }
-    return std::get<ReplyHead::Progress>(progress) == ReplyHead::Progress::kMore || HeadersDone();
+    if (!progress.ok()) return Stop(std::move(progress).error());
+    return progress.value() == ReplyHead::Progress::kMore || HeadersDone();
   }
 
   bool BodyBytes(std::string_view bytes) {
     // libcurl hands over a reply without a status line as body bytes.
-    if (!head.complete()) return Keep(head.TakeUnframedBytes(bytes), headFault);
-    return Keep(body->Append(bytes), readError);
+    if (!head.complete()) return ContinueAfter(head.TakeUnframedBytes(bytes));
+    return ContinueAfter(body->Append(bytes));
   }
 };
 
@@ -181,15 +180,11 @@ struct SlistFree {
 };
 using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
 
-Error Wrapped(const ExchangeRequest& request, std::string_view cause) {
-  return Error{SendErrorText(request.shownMethod, request.url.text, cause)};
-}
-
-Result<HeaderList> MakeHeaderList(const std::vector<std::string>& lines) {
+CauseOr<HeaderList> MakeHeaderList(const std::vector<std::string>& lines) {
   HeaderList list;
   for (const auto& line : lines) {
     curl_slist* grown = curl_slist_append(list.get(), line.c_str());
-    if (grown == nullptr) return Error{OutOfMemoryCause()};
+    if (grown == nullptr) return Cause{OutOfMemoryCause()};
     static_cast<void>(list.release());  // the grown list holds the old nodes now
     list.reset(grown);
   }
@@ -223,7 +218,7 @@ void SetRequest(CURL* c, const ExchangeRequest& request, curl_slist* headerLines
 // TLS 1.2 and 1.3, no ALPN, the peer and its name verified against our own store only, no proxy.
 // A libcurl that refuses any of the isolating settings (one built on another TLS library) would trust
 // the system's roots or go through a proxy, so it is not used at all.
-Result<Done> SetConnection(CURL* c, TlsSession& tls) {
+CauseOr<Done> SetConnection(CURL* c, TlsSession& tls) {
   curl_easy_setopt(c, CURLOPT_SSLVERSION,
                    static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3));
   curl_easy_setopt(c, CURLOPT_SSL_ENABLE_ALPN, 0L);
@@ -235,7 +230,7 @@ Result<Done> SetConnection(CURL* c, TlsSession& tls) {
                         curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, OnSslContext) == CURLE_OK &&
                         curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &tls) == CURLE_OK &&
                         curl_easy_setopt(c, CURLOPT_PROXY, "") == CURLE_OK;
-  if (!isolated) return Error{NoOwnTrustCause()};
+  if (!isolated) return Cause{NoOwnTrustCause()};
   return Done{};
 }
 
@@ -271,9 +266,8 @@ TransferFacts FactsOf(CURL* c, CURLcode rc, const ExchangeRequest& request, cons
   return facts;
 }
 
-// Why the reply head never completed.
+// Why the reply head never completed, when our own callbacks found nothing wrong with it.
 std::string HeadFailureCause(CURL* c, CURLcode rc, const Transfer& transfer, const TransferFacts& facts) {
-  if (transfer.headFault) return transfer.headFault->text;
   // While the head arrives this is libcurl refusing a line longer than it buffers (100 KB).
   if (rc == CURLE_OUT_OF_MEMORY && RequestWasSent(c)) return HeadTooLargeCause(kMaxHeadBytes);
   // The connection ended inside the reply head (or its first line) without libcurl objecting.
@@ -283,20 +277,20 @@ std::string HeadFailureCause(CURL* c, CURLcode rc, const Transfer& transfer, con
 
 // The host looked up by the client itself and handed to libcurl as "HOST:PORT:ADDRESS,...", with
 // the time the look-up took off `request`'s time-out; an empty list when there is nothing to look up.
-Result<HeaderList> LookUpHost(ExchangeRequest& request) {
+CauseOr<HeaderList> LookUpHost(ExchangeRequest& request) {
   if (!NeedsNameLookup(request.url.host)) return HeaderList{};
   using Clock = std::chrono::steady_clock;
   const Clock::time_point started = Clock::now();
   auto addresses = LookUpName(request.url.host, request.timeout);
-  if (const Error* error = FailureOf(addresses)) return *error;
+  if (!addresses.ok()) return std::move(addresses).error();
   std::string entry = request.url.host + ":" + request.url.port + ":";
   const char* separator = "";
-  for (const std::string& address : std::get<std::vector<std::string>>(addresses)) {
+  for (const std::string& address : addresses.value()) {
     entry.append(separator).append(address);
     separator = ",";
   }
   request.timeout -= std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-  if (request.timeout.count() <= 0) return Error{HeadersTimeoutCause()};
+  if (request.timeout.count() <= 0) return Cause{HeadersTimeoutCause()};
   return MakeHeaderList({entry});
 }
 
@@ -311,35 +305,36 @@ HttpTransport::~HttpTransport() {
   if (curl_ != nullptr) curl_easy_cleanup(curl_);
 }
 
-Result<ExchangeReply> HttpTransport::Exchange(const ExchangeRequest& original) {
-  if (curl_ == nullptr) return Wrapped(original, OutOfMemoryCause());
+FailureOr<ExchangeReply> HttpTransport::Exchange(const ExchangeRequest& original) {
+  const auto sendFailure = [&](Cause cause) { return Failure::Send(original.url.text, std::move(cause)); };
+  if (curl_ == nullptr) return sendFailure(Cause{OutOfMemoryCause()});
   ExchangeRequest request = original;
-  const auto resolved = LookUpHost(request);
-  if (const Error* error = FailureOf(resolved)) return Wrapped(request, error->text);
+  auto resolved = LookUpHost(request);
+  if (!resolved.ok()) return sendFailure(std::move(resolved).error());
   auto headerLines = MakeHeaderList(request.headerLines);
-  if (const Error* error = FailureOf(headerLines)) return Wrapped(request, error->text);
+  if (!headerLines.ok()) return sendFailure(std::move(headerLines).error());
 
   Transfer transfer;
   transfer.request = &request;
   transfer.curl = curl_;
   tls_.BeginRequest(request.url.host);
   curl_easy_reset(curl_);
-  SetRequest(curl_, request, std::get<HeaderList>(headerLines).get());
-  const Result<Done> connection = SetConnection(curl_, tls_);
-  if (const Error* error = FailureOf(connection)) return Wrapped(request, error->text);
+  SetRequest(curl_, request, headerLines.value().get());
+  CauseOr<Done> connection = SetConnection(curl_, tls_);
+  if (!connection.ok()) return sendFailure(std::move(connection).error());
   SetCallbacks(curl_, transfer);
-  curl_easy_setopt(curl_, CURLOPT_RESOLVE, std::get<HeaderList>(resolved).get());
+  curl_easy_setopt(curl_, CURLOPT_RESOLVE, resolved.value().get());
 
   const CURLcode rc = curl_easy_perform(curl_);
 
   if (transfer.redirect) return ExchangeReply{transfer.head.status(), *transfer.head.Find("Location"), {}};
   if (transfer.switchingProtocols) return ExchangeReply{transfer.head.status(), {}, {}};
+  if (!transfer.ownChecks.ok()) return std::move(transfer.ownChecks).error();
   const TransferFacts facts = FactsOf(curl_, rc, request, transfer, tls_);
-  if (!transfer.head.complete()) return Wrapped(request, HeadFailureCause(curl_, rc, transfer, facts));
-  if (transfer.readError) return *transfer.readError;
-  if (rc != CURLE_OK) return Error{FailureCause(facts)};
-  const Result<Done> finished = transfer.body->Finish();
-  if (const Error* error = FailureOf(finished)) return *error;
+  if (!transfer.head.complete()) return sendFailure(Cause{HeadFailureCause(curl_, rc, transfer, facts)});
+  if (rc != CURLE_OK) return Failure::Read(Cause{FailureCause(facts)});
+  CauseOr<Done> finished = transfer.body->Finish();
+  if (!finished.ok()) return Failure::Read(std::move(finished).error());
   return ExchangeReply{transfer.head.status(), {}, std::move(transfer.body->bytes())};
 }
 

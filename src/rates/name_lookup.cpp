@@ -71,17 +71,17 @@ bool NeedsNameLookup(const std::string& host) {
   return !text::IsIpAddress(host) && lowered != "localhost" && !lowered.ends_with(".localhost");
 }
 
-Result<std::vector<std::string>> LookUpName(const std::string& host, std::chrono::milliseconds timeout) {
+CauseOr<std::vector<std::string>> LookUpName(const std::string& host, std::chrono::milliseconds timeout) {
   auto lookup = std::make_shared<Lookup>();
   try {
     std::thread([lookup, host] { Run(lookup, host); }).detach();
   } catch (const std::system_error& error) {
-    return Error{LookupFailureCause(host, EAI_SYSTEM, error.code().value())};
+    return Cause{LookupFailureCause(host, EAI_SYSTEM, error.code().value())};
   }
   std::unique_lock lock(lookup->mutex);
-  if (!lookup->done.wait_for(lock, timeout, [&] { return lookup->finished; })) return Error{HeadersTimeoutCause()};
-  if (lookup->code != 0) return Error{LookupFailureCause(host, lookup->code, lookup->error)};
-  if (lookup->addresses.empty()) return Error{LookupFailureCause(host, EAI_NONAME, 0)};
+  if (!lookup->done.wait_for(lock, timeout, [&] { return lookup->finished; })) return Cause{HeadersTimeoutCause()};
+  if (lookup->code != 0) return Cause{LookupFailureCause(host, lookup->code, lookup->error)};
+  if (lookup->addresses.empty()) return Cause{LookupFailureCause(host, EAI_NONAME, 0)};
   return std::move(lookup->addresses);
 }
 

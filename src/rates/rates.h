@@ -4,12 +4,12 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "certs/root_bundle.h"
 #include "rates/error.h"
 #include "reply/records.h"
+#include "result/result.h"
 
 namespace rates {
 
@@ -43,9 +43,8 @@ class RateClient {
   std::unique_ptr<const detail::TrustStore> trust_;
 };
 
-using RatesOrError = std::variant<std::vector<reply::GetLatestData>, Error>;
-
-// Sends the rate request, reads and decodes the reply, and checks its code.
-RatesOrError GetLatest(const RateClient& client);
+// Sends the rate request, reads and decodes the reply, and checks its code: the records, or the
+// failure in the words the user is shown.
+result::Result<std::vector<reply::GetLatestData>, Error> GetLatest(const RateClient& client);
 
 }  // namespace rates

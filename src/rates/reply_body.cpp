@@ -5,18 +5,18 @@
 namespace rates::detail {
 
 ReplyBody::ReplyBody(bool gunzip, std::size_t limit) : limit_(limit) {
-  if (gunzip) gzip_ = std::make_unique<GzipStream>(limit, DecompressedBodyTooLargeText(limit));
+  if (gunzip) gzip_ = std::make_unique<GzipStream>(limit, DecompressedBodyTooLargeCause(limit));
 }
 
-Result<Done> ReplyBody::Append(std::string_view raw) {
+CauseOr<Done> ReplyBody::Append(std::string_view raw) {
   rawBytes_ += raw.size();
-  if (rawBytes_ > limit_) return Error{BodyTooLargeText(limit_)};
+  if (rawBytes_ > limit_) return Cause{BodyTooLargeCause(limit_)};
   if (gzip_) return gzip_->Feed(raw, bytes_);
   bytes_.append(raw);
   return Done{};
 }
 
-Result<Done> ReplyBody::Finish() {
+CauseOr<Done> ReplyBody::Finish() {
   if (gzip_) return gzip_->Finish();
   return Done{};
 }

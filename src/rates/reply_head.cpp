@@ -36,16 +36,16 @@ bool IsDigits(std::string_view s) {
 
 // The items of every Content-Length line: one each, or a comma-separated list.
 template <class Visit>
-Result<Done> ForEachContentLength(const std::vector<std::pair<std::string, std::string>>& headers, Visit visit) {
+CauseOr<Done> ForEachContentLength(const std::vector<std::pair<std::string, std::string>>& headers, Visit visit) {
   for (const auto& [name, value] : headers) {
     if (name != "Content-Length") continue;
     std::string_view rest = value;
     for (;;) {
       const auto comma = rest.find(',');
       const std::string_view item = Trimmed(rest.substr(0, comma));
-      if (!IsDigits(item)) return Error{MalformedContentLengthCause(item)};
-      const Result<Done> visited = visit(item);
-      if (const Error* error = FailureOf(visited)) return *error;
+      if (!IsDigits(item)) return Cause{MalformedContentLengthCause(item)};
+      CauseOr<Done> visited = visit(item);
+      if (!visited.ok()) return std::move(visited).error();
       if (comma == std::string_view::npos) break;
       rest.remove_prefix(comma + 1);
     }
@@ -55,16 +55,16 @@ Result<Done> ForEachContentLength(const std::vector<std::pair<std::string, std::
 
 }  // namespace
 
-Result<ReplyHead::Progress> ReplyHead::TakeLine(std::string_view line) {
+CauseOr<ReplyHead::Progress> ReplyHead::TakeLine(std::string_view line) {
   headBytes_ += line.size();
-  if (headBytes_ > kMaxHeadBytes) return Error{HeadTooLargeCause(kMaxHeadBytes)};
+  if (headBytes_ > kMaxHeadBytes) return Cause{HeadTooLargeCause(kMaxHeadBytes)};
   if (expectStatusLine_) {
     expectStatusLine_ = false;
     statusLineSeen_ = true;
     headers_.clear();
     auto parsed = ParseStatusLine(Trimmed(line));
-    if (auto* fault = FailureOf(parsed)) return *fault;
-    status_ = std::get<int>(parsed);
+    if (!parsed.ok()) return std::move(parsed).error();
+    status_ = parsed.value();
     return Progress::kMore;
   }
   if (line == "\r\n" || line == "\n") {
@@ -72,8 +72,8 @@ Result<ReplyHead::Progress> ReplyHead::TakeLine(std::string_view line) {
       expectStatusLine_ = true;
       return Progress::kMore;
     }
-    const Result<Done> lengths = CheckContentLengths();
-    if (const Error* fault = FailureOf(lengths)) return *fault;
+    CauseOr<Done> lengths = CheckContentLengths();
+    if (!lengths.ok()) return std::move(lengths).error();
     complete_ = true;
     return Progress::kComplete;
   }
@@ -94,7 +94,7 @@ Result<ReplyHead::Progress> ReplyHead::TakeLine(std::string_view line) {
   return Progress::kMore;
 }
 
-Result<Done> ReplyHead::TakeUnframedBytes(std::string_view bytes) {
+CauseOr<Done> ReplyHead::TakeUnframedBytes(std::string_view bytes) {
   firstLine_.append(bytes.substr(0, kMaxFirstLine));
   const auto newline = firstLine_.find('\n');
   if (newline == std::string::npos && firstLine_.size() < kMaxFirstLine) return Done{};
@@ -102,13 +102,13 @@ Result<Done> ReplyHead::TakeUnframedBytes(std::string_view bytes) {
   std::string_view line = std::string_view(firstLine_).substr(0, std::min(newline, kMaxFirstLine));
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   auto parsed = ParseStatusLine(line);
-  if (auto* fault = FailureOf(parsed)) return *fault;
-  return Error{MalformedReplyCause(line)};  // a status line that libcurl did not take for one
+  if (!parsed.ok()) return std::move(parsed).error();
+  return Cause{MalformedReplyCause(line)};  // a status line that libcurl did not take for one
 }
 
-Result<Done> ReplyHead::TakeTrailerLine(std::string_view line) {
+CauseOr<Done> ReplyHead::TakeTrailerLine(std::string_view line) {
   trailerBytes_ += line.size();
-  if (trailerBytes_ > kMaxHeadBytes) return Error{TrailersTooLargeText(kMaxHeadBytes)};
+  if (trailerBytes_ > kMaxHeadBytes) return Cause{TrailersTooLargeCause(kMaxHeadBytes)};
   return Done{};
 }
 
@@ -121,24 +121,25 @@ const std::string* ReplyHead::Find(std::string_view name) const {
 
 // Every Content-Length line, and every item of a list in one, must be the same unsigned decimal
 // number: a body cut to one of two lengths would pass for a whole reply.
-Result<Done> ReplyHead::CheckContentLengths() const {
+CauseOr<Done> ReplyHead::CheckContentLengths() const {
   std::optional<std::string_view> agreed;
-  return ForEachContentLength(headers_, [&](std::string_view item) -> Result<Done> {
+  return ForEachContentLength(headers_, [&](std::string_view item) -> CauseOr<Done> {
     const std::string_view number = item.substr(std::min(item.find_first_not_of('0'), item.size() - 1));
     if (!agreed) agreed = number;
-    if (number != *agreed) return Error{ConflictingContentLengthCause(*agreed, number)};
+    if (number != *agreed) return Cause{ConflictingContentLengthCause(*agreed, number)};
     return Done{};
   });
 }
 
 std::optional<std::uint64_t> ReplyHead::contentLength() const {
   std::optional<std::uint64_t> length;
-  ForEachContentLength(headers_, [&](std::string_view item) -> Result<Done> {
+  // Only the numbers matter here: a malformed item is for CheckContentLengths to report.
+  static_cast<void>(ForEachContentLength(headers_, [&](std::string_view item) -> CauseOr<Done> {
     std::uint64_t value = 0;
     const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
     length = ec == std::errc() ? value : std::numeric_limits<std::uint64_t>::max();
     return Done{};
-  });
+  }));
   return length;
 }
 

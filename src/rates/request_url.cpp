@@ -24,15 +24,15 @@ std::string Part(CURLU* url, CURLUPart part, unsigned flags = 0) {
   return out;
 }
 
-Result<RequestUrl> Describe(CURLU* url, std::string urlText) {
+CauseOr<RequestUrl> Describe(CURLU* url, std::string urlText) {
   RequestUrl out;
   out.text = std::move(urlText);
   out.scheme = text::AsciiLowered(Part(url, CURLUPART_SCHEME));
   const std::string host = Part(url, CURLUPART_HOST);
-  if (host.empty()) return Error{MissingHostCause()};
+  if (host.empty()) return Cause{MissingHostCause()};
   // A host with a control, format or separator character, or bytes that are not UTF-8, is no name
   // any resolver knows; refused here, before a libcurl with IDN support would refuse it differently.
-  if (text::EscapeText(host) != host) return Error{UrlFaultText(CURLUE_BAD_HOSTNAME)};
+  if (text::EscapeText(host) != host) return Cause{UrlFaultCause(CURLUE_BAD_HOSTNAME)};
   out.hostHeader = host;
   const std::string port = Part(url, CURLUPART_PORT);  // empty when the URL names no port
   if (!port.empty()) out.hostHeader += ":" + port;
@@ -42,33 +42,28 @@ Result<RequestUrl> Describe(CURLU* url, std::string urlText) {
 }
 
 // The URL that `text` names, as libcurl reads it when it is requested.
-Result<RequestUrl> ParseText(std::string text) {
+CauseOr<RequestUrl> ParseText(std::string text) {
   UrlHandle handle(curl_url(), curl_url_cleanup);
   const CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), kParseFlags);
-  if (rc != CURLUE_OK) return Error{UrlFaultText(rc)};
+  if (rc != CURLUE_OK) return Cause{UrlFaultCause(rc)};
   return Describe(handle.get(), std::move(text));
 }
 
 }  // namespace
 
-Result<RequestUrl> ParseRequestUrl(std::string_view url) {
-  const std::string text(url);
-  Result<RequestUrl> parsed = ParseText(text);
-  if (auto* reason = FailureOf(parsed)) return Error{RequestUrlFaultText(text, reason->text)};
-  return parsed;
-}
+CauseOr<RequestUrl> ParseRequestUrl(std::string_view url) { return ParseText(std::string(url)); }
 
 // The parts are taken from the resolved text parsed afresh, not from the handle that resolved it: that
 // handle can hold a host its own text does not give back (a '%' in the host of a "//host" reference),
 // and the host checked in the handshake and sent as Host must be the one the text connects to.
-Result<RequestUrl> ResolveLocation(const RequestUrl& base, std::string_view location) {
+CauseOr<RequestUrl> ResolveLocation(const RequestUrl& base, std::string_view location) {
   const std::string loc(location);
   UrlHandle handle(curl_url(), curl_url_cleanup);
   CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, base.text.c_str(), kParseFlags);
   if (rc == CURLUE_OK) rc = curl_url_set(handle.get(), CURLUPART_URL, loc.c_str(), kParseFlags);
-  Result<RequestUrl> resolved =
-      rc == CURLUE_OK ? ParseText(Part(handle.get(), CURLUPART_URL)) : Error{UrlFaultText(rc)};
-  if (auto* reason = FailureOf(resolved)) return Error{LocationFaultCause(loc, reason->text)};
+  CauseOr<RequestUrl> resolved =
+      rc == CURLUE_OK ? ParseText(Part(handle.get(), CURLUPART_URL)) : Cause{UrlFaultCause(rc)};
+  if (!resolved.ok()) return Cause{LocationFaultCause(loc, resolved.error().text)};
   return resolved;
 }
 

@@ -1,7 +1,6 @@
 #include "rates/detail/wire_headers.h"
 
 #include <cstring>
-#include <utility>
 
 #include "text/ascii.h"
 
@@ -13,12 +12,6 @@ bool IsTokenByte(unsigned char c) {
   if (c >= '0' && c <= '9') return true;
   if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
   return c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-}
-
-// Headers the client writes from the request itself, never from the map.
-bool WrittenByClient(const std::string& canonical) {
-  return canonical == "Host" || canonical == "User-Agent" || canonical == "Content-Length" ||
-         canonical == "Transfer-Encoding" || canonical == "Trailer";
 }
 
 }  // namespace
@@ -36,30 +29,31 @@ std::string CanonicalHeaderName(std::string_view name) {
   return out;
 }
 
-void HeaderMap::Set(std::string_view name, std::string value) { values_[CanonicalHeaderName(name)] = std::move(value); }
-
-const std::string* HeaderMap::Find(std::string_view name) const {
-  const auto it = values_.find(CanonicalHeaderName(name));
-  return it == values_.end() ? nullptr : &it->second;
-}
-
-bool ClientAsksForGzip(const HeaderMap& headers) {
-  return headers.Find("Accept-Encoding") == nullptr && headers.Find("Range") == nullptr;
-}
-
-std::vector<std::string> RequestHeaderLines(const HeaderMap& headers, std::string_view hostHeader,
-                                            bool postWithoutBody) {
+// The headers of a browser's call from the bank's web site, written the way the client has always sent
+// them: Host, User-Agent and the Content-Length of a POST without a body first, then the others with
+// their names in canonical case and in name order, then Accept-Encoding, since the client asks for
+// gzip by itself and decodes it.
+std::vector<std::string> RequestHeaderLines(std::string_view hostHeader, bool post, std::string_view bankSiteOrigin) {
   std::vector<std::string> lines;
   lines.push_back("Host: " + std::string(hostHeader));
-  if (const std::string* agent = headers.Find("User-Agent")) lines.push_back("User-Agent: " + *agent);
-  if (postWithoutBody) lines.emplace_back("Content-Length: 0");
-  for (const auto& [name, value] : headers.entries()) {
-    if (WrittenByClient(name)) continue;
-    std::string line = name;
-    line.append(": ").append(value);
-    lines.push_back(std::move(line));
-  }
-  if (ClientAsksForGzip(headers)) lines.emplace_back("Accept-Encoding: gzip");
+  lines.emplace_back(
+      "User-Agent: Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+      "Chrome/116.0.0.0 Safari/537.36 Edg/116.0.1938.76");
+  if (post) lines.emplace_back("Content-Length: 0");
+  lines.emplace_back("Accept: */*");
+  lines.emplace_back("Accept-Language: zh-CN,zh;q=0.9,en;q=0.8,en-GB;q=0.7,en-US;q=0.6");
+  lines.emplace_back("Connection: keep-alive");
+  lines.emplace_back("Content-Type: application/json");
+  lines.emplace_back("Dnt: 1");
+  lines.push_back("Origin: " + std::string(bankSiteOrigin));
+  lines.push_back("Referer: " + std::string(bankSiteOrigin) + "/");
+  lines.emplace_back(R"(Sec-Ch-Ua: "Chromium";v="116", "Not)A;Brand";v="24", "Microsoft Edge";v="116")");
+  lines.emplace_back("Sec-Ch-Ua-Mobile: ?0");
+  lines.emplace_back(R"(Sec-Ch-Ua-Platform: "Windows")");
+  lines.emplace_back("Sec-Fetch-Dest: empty");
+  lines.emplace_back("Sec-Fetch-Mode: cors");
+  lines.emplace_back("Sec-Fetch-Site: same-site");
+  lines.emplace_back("Accept-Encoding: gzip");
   return lines;
 }
 

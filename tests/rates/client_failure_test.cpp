@@ -29,7 +29,7 @@ using testsupport::TlsTestServer;
 
 struct Result {
   std::string hostPort;
-  rates::RatesOrError result;
+  clienttest::Fetched result;
   std::string text() const { return ErrorText(result); }
   std::string wrapped(const std::string& cause) const { return "Post \"" + RateUrl(hostPort) + "\": " + cause; }
 };
@@ -121,7 +121,7 @@ TEST(ClientFailure, TrailersWithinTheBoundAreIgnored) {
 TEST(ClientFailure, StatusIsNeverLookedAt) {
   const Result serverError = Fetch(HttpReply(500, {}, R"({"code":0,"data":[]})"));
   EXPECT_EQ(serverError.text(), "");
-  EXPECT_TRUE(std::holds_alternative<std::vector<reply::GetLatestData>>(serverError.result));
+  EXPECT_TRUE(serverError.result.ok());
 
   const Result notFound = Fetch(HttpReply(404, {{"Content-Type", "text/html"}}, "<html><body>Not Found</body></html>"));
   EXPECT_EQ(notFound.text(), "invalid character '<' looking for beginning of value");
@@ -304,7 +304,8 @@ TEST(ClientFailure, CausesWithoutANetwork) {
     EXPECT_EQ(rates::detail::FailureCause(unreachable), std::string("dial tcp 192.0.2.1:443: connect: ") + words);
   }
 
-  EXPECT_EQ(rates::detail::SendErrorText("POST", "https://h/a\"b\\c\x01\xff\xe4\xb8\xad", "EOF"),
+  using rates::detail::Failure;
+  EXPECT_EQ(rates::detail::FailureText(Failure::Send("https://h/a\"b\\c\x01\xff\xe4\xb8\xad", {"EOF"})),
             "Post \"https://h/a\\\"b\\\\c\\x01\\xff\xe4\xb8\xad\": EOF");
 }
 
@@ -358,7 +359,7 @@ TEST(ClientFailure, NoUrlFaultIsExplainedInTheLibrarysWords) {
     libraryWords.push_back(lowered);
   }
   for (int code = 1; code <= CURLUE_LAST; ++code) {
-    const std::string reason = rates::detail::UrlFaultText(code);
+    const std::string reason = rates::detail::UrlFaultCause(code);
     EXPECT_FALSE(reason.empty()) << code;
     for (const std::string& words : libraryWords) {
       EXPECT_EQ(reason.find(words), std::string::npos) << "code " << code << ": " << reason << " holds " << words;

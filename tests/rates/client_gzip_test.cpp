@@ -22,9 +22,9 @@ struct Outcome {
 };
 
 // The text of a step's failure; none for a success.
-std::optional<std::string> StepError(const rates::detail::Result<rates::detail::Done>& step) {
-  if (const rates::Error* error = rates::detail::FailureOf(step)) return error->text;
-  return std::nullopt;
+std::optional<std::string> StepError(const rates::detail::CauseOr<rates::detail::Done>& step) {
+  if (step.ok()) return std::nullopt;
+  return step.error().text;
 }
 
 // Feeds `input` in pieces of `piece` bytes, then ends it.

@@ -4,7 +4,6 @@
 #include <openssl/x509_vfy.h>
 
 #include <string>
-#include <variant>
 
 #include "rates/detail/failure_text.h"
 #include "rates/detail/request_url.h"
@@ -79,12 +78,11 @@ TEST(RatesQuotingTest, RedirectHostIsEscapedInEveryCause) {
 
 TEST(RatesQuotingTest, RedirectLocationWithInvisibleCharactersIsEscaped) {
   // A no-break space and a zero-width space look like nothing, or like a plain space, when shown.
-  EXPECT_EQ(SendErrorText("POST",
-                          "https://bank.example/hop\xc2\xa0"
-                          "10\xe2\x80\x8b",
-                          "stopped after 10 redirects"),
+  EXPECT_EQ(FailureText(Failure::Send("https://bank.example/hop\xc2\xa0"
+                                      "10\xe2\x80\x8b",
+                                      {"stopped after 10 redirects"})),
             "Post \"https://bank.example/hop\\u00a010\\u200b\": stopped after 10 redirects");
-  EXPECT_EQ(SendErrorText("POST", "/\xe6\xb1\x87\xe7\x8e\x87\xc2\x85", "stopped after 10 redirects"),
+  EXPECT_EQ(FailureText(Failure::Send("/\xe6\xb1\x87\xe7\x8e\x87\xc2\x85", {"stopped after 10 redirects"})),
             "Post \"/\xe6\xb1\x87\xe7\x8e\x87\\u0085\": stopped after 10 redirects");
 }
 
@@ -95,10 +93,11 @@ TEST(RatesQuotingTest, MalformedReplyLineIsEscaped) {
 }
 
 TEST(RatesQuotingTest, UnparsableUrlIsEscaped) {
-  const auto parsed = ParseRequestUrl("https://\xc2\xa0\x01/");
-  const Error* error = FailureOf(parsed);
-  ASSERT_NE(error, nullptr);
-  EXPECT_EQ(error->text.rfind("parse \"https://\\u00a0\\x01/\": ", 0), 0u) << error->text;
+  const std::string url = "https://\xc2\xa0\x01/";
+  const auto parsed = ParseRequestUrl(url);
+  ASSERT_FALSE(parsed.ok());
+  const std::string text = FailureText(Failure::Url(url, parsed.error()));
+  EXPECT_EQ(text.rfind("parse \"https://\\u00a0\\x01/\": ", 0), 0u) << text;
 }
 
 }  // namespace

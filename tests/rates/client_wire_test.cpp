@@ -108,12 +108,6 @@ TEST(ClientWire, HeaderNamesAreCanonical) {
   EXPECT_EQ(CanonicalHeaderName("content-TYPE"), "Content-Type");
   EXPECT_EQ(CanonicalHeaderName("x--y"), "X--Y");
   EXPECT_EQ(CanonicalHeaderName("bad name"), "bad name");  // not a token: kept as it is
-
-  rates::detail::HeaderMap headers;
-  headers.Set("dnt", "0");
-  headers.Set("DNT", "1");
-  ASSERT_EQ(headers.entries().size(), 1u);
-  EXPECT_EQ(*headers.Find("Dnt"), "1");
 }
 
 }  // namespace

@@ -16,8 +16,7 @@ ReplyHead HeadOf(std::initializer_list<std::string_view> lines) {
   ReplyHead head;
   for (const std::string_view line : lines) {
     const auto taken = head.TakeLine(line);
-    const Error* error = FailureOf(taken);
-    EXPECT_EQ(error, nullptr) << line << ": " << (error ? error->text : "");
+    EXPECT_TRUE(taken.ok()) << line << ": " << (taken.ok() ? "" : taken.error().text);
   }
   return head;
 }
@@ -47,8 +46,8 @@ TEST(ReplyHead, UnframedBytesStartTheReply) {
     SCOPED_TRACE(bytes);
     ReplyHead head;
     const auto taken = head.TakeUnframedBytes(bytes);
-    ASSERT_NE(FailureOf(taken), nullptr);
-    EXPECT_EQ(FailureOf(taken)->text, failure);
+    ASSERT_FALSE(taken.ok());
+    EXPECT_EQ(taken.error().text, failure);
     EXPECT_TRUE(head.started());
   }
 }

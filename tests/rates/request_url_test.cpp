@@ -4,16 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <variant>
+#include <utility>
 
 namespace rates::detail {
 namespace {
 
 RequestUrl Parsed(std::string_view text) {
   auto parsed = ParseRequestUrl(text);
-  const Error* error = FailureOf(parsed);
-  EXPECT_EQ(error, nullptr) << (error ? error->text : "");
-  return error ? RequestUrl{} : std::get<RequestUrl>(std::move(parsed));
+  if (!parsed.ok()) {
+    ADD_FAILURE() << text << ": " << parsed.error().text;
+    return {};
+  }
+  return std::move(parsed).value();
 }
 
 // The next request goes to the resolved text, and libcurl parses it afresh: host, Host header and
@@ -31,11 +33,11 @@ TEST(ResolveLocation, GivesTheUrlItsTextNames) {
   for (const std::string_view location : locations) {
     SCOPED_TRACE(location);
     auto resolved = ResolveLocation(base, location);
-    if (const Error* error = FailureOf(resolved)) {
-      ADD_FAILURE() << error->text;
+    if (!resolved.ok()) {
+      ADD_FAILURE() << resolved.error().text;
       continue;
     }
-    const RequestUrl& url = std::get<RequestUrl>(resolved);
+    const RequestUrl& url = resolved.value();
     const RequestUrl again = Parsed(url.text);
     EXPECT_EQ(url.text, again.text);
     EXPECT_EQ(url.scheme, again.scheme);
@@ -62,14 +64,14 @@ TEST(ResolveLocation, RefusesHostsWithCharactersNoNameHas) {
   };
   for (const auto& c : cases) {
     const auto resolved = ResolveLocation(base, c.location);
-    const Error* error = FailureOf(resolved);
-    ASSERT_NE(error, nullptr) << c.shown;
-    EXPECT_NE(error->text.find(c.shown), std::string::npos) << error->text;
-    EXPECT_TRUE(error->text.ends_with(": invalid character in host name")) << error->text;
+    ASSERT_FALSE(resolved.ok()) << c.shown;
+    const std::string& text = resolved.error().text;
+    EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(": invalid character in host name")) << text;
   }
   // Letters of any script are a name's own.
   const auto letters = ResolveLocation(base, "https://\xe4\xbe\x8b.localhost/");
-  EXPECT_EQ(FailureOf(letters), nullptr);
+  EXPECT_TRUE(letters.ok());
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <variant>
 
 namespace rates::detail {
 namespace {
@@ -25,8 +24,7 @@ TEST(StatusLine, ReadsTheCodeOrSaysWhatIsWrong) {
   };
   for (const auto& c : cases) {
     const auto parsed = ParseStatusLine(c.line);
-    const Error* error = FailureOf(parsed);
-    EXPECT_EQ(error ? error->text : std::to_string(std::get<int>(parsed)), c.outcome) << c.line;
+    EXPECT_EQ(parsed.ok() ? std::to_string(parsed.value()) : parsed.error().text, c.outcome) << c.line;
   }
 }
 

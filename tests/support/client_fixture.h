@@ -3,7 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <variant>
+#include <vector>
 
 #include "rates/rates.h"
 #include "support/certificate_factory.h"
@@ -37,16 +37,13 @@ inline std::shared_ptr<const rates::RateClient> MakeClient(
   return std::shared_ptr<const rates::RateClient>(held, &held->client);
 }
 
-// The error text of a result, or "" for a success.
-inline std::string ErrorText(const rates::RatesOrError& result) {
-  if (const auto* error = std::get_if<rates::Error>(&result)) return error->text;
-  return "";
-}
+// What GetLatest gives.
+using Fetched = result::Result<std::vector<reply::GetLatestData>, rates::Error>;
 
-inline std::size_t RecordCount(const rates::RatesOrError& result) {
-  if (const auto* data = std::get_if<std::vector<reply::GetLatestData>>(&result)) return data->size();
-  return 0;
-}
+// The error text of a result, or "" for a success.
+inline std::string ErrorText(const Fetched& fetched) { return fetched.ok() ? "" : fetched.error().text; }
+
+inline std::size_t RecordCount(const Fetched& fetched) { return fetched.ok() ? fetched.value().size() : 0; }
 
 // The URL the client requests from a server at `hostPort`.
 inline std::string RateUrl(const std::string& hostPort) { return "https://" + hostPort + "/exchanges/ns/getLatest"; }

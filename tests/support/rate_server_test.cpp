@@ -46,8 +46,8 @@ TEST(RateServerProgram, ServesItsReplyFileWithItsOwnCertificates) {
   const auto result = rates::GetLatest(client);
   const int status = pclose(running);
 
-  ASSERT_TRUE(std::holds_alternative<std::vector<reply::GetLatestData>>(result)) << std::get<rates::Error>(result).text;
-  const auto& records = std::get<std::vector<reply::GetLatestData>>(result);
+  ASSERT_TRUE(result.ok()) << result.error().text;
+  const auto& records = result.value();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[1].CurrencyENName, "EUR");
   EXPECT_EQ(status, 0);

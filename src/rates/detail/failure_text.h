@@ -1,11 +1,13 @@
 #pragma once
 // Every text of a failure the client reports: the words for libcurl's, OpenSSL's and zlib's codes
-// and for the client's own findings about a reply, all made here and nowhere else.
+// and for the client's own findings about a reply (the causes), and the one function that places a
+// cause in the text the user is shown; all made here and nowhere else.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "rates/detail/failure.h"
 #include "rates/detail/tls_session.h"
 
 namespace rates::detail {
@@ -26,13 +28,11 @@ struct TransferFacts {
   const TlsFacts* tls = nullptr;
 };
 
-// The cause of the failure. Before the reply headers are complete it is meant to be wrapped by
-// SendErrorText; afterwards it is the read error as it stands.
-std::string FailureCause(const TransferFacts& facts);
+// The text the user is shown for `failure`, as its stage says (failure.h).
+std::string FailureText(const Failure& failure);
 
-// "Post \"https://...\": cause": the method with only its first letter in capitals, the quoted URL
-// without its password.
-std::string SendErrorText(std::string_view method, std::string_view url, std::string_view cause);
+// The cause of a failure libcurl ended the transfer with.
+std::string FailureCause(const TransferFacts& facts);
 
 // `url` as it may be shown: the password of a "user:password@" part replaced by "xxxxx".
 std::string UrlWithoutPassword(std::string_view url);
@@ -51,10 +51,10 @@ std::string HeadersTimeoutCause();
 std::string UnsupportedSchemeCause(std::string_view scheme);
 std::string RedirectLimitCause(int redirects);
 
-// URLs: why libcurl's URL parser refused one (`code` is a CURLUcode), and the texts built on that.
-std::string UrlFaultText(int code);
+// URLs: why libcurl's URL parser refused one (`code` is a CURLUcode), and a redirect's Location
+// that is no URL for that reason.
+std::string UrlFaultCause(int code);
 std::string MissingHostCause();
-std::string RequestUrlFaultText(std::string_view url, std::string_view reason);
 std::string LocationFaultCause(std::string_view location, std::string_view reason);
 
 // Faults of the reply head; `line`, `item`, `code` and `version` are the peer's text, quoted.
@@ -68,13 +68,13 @@ std::string ConflictingContentLengthCause(std::string_view first, std::string_vi
 
 // The bounds of a reply: its head, its trailers, its body before and after decompression.
 std::string HeadTooLargeCause(std::size_t limit);
-std::string TrailersTooLargeText(std::size_t limit);
-std::string BodyTooLargeText(std::size_t limit);
-std::string DecompressedBodyTooLargeText(std::size_t limit);
+std::string TrailersTooLargeCause(std::size_t limit);
+std::string BodyTooLargeCause(std::size_t limit);
+std::string DecompressedBodyTooLargeCause(std::size_t limit);
 
 // Faults of gzip data; `offset` counts from the start of the member's deflate data.
 enum class GzipFault { kInvalidHeader, kInvalidChecksum, kCorruptInput, kTruncated, kOutOfMemory };
-std::string GzipFaultText(GzipFault fault, std::uint64_t offset = 0);
+std::string GzipFaultCause(GzipFault fault, std::uint64_t offset = 0);
 
 // The client itself could not go on.
 std::string OutOfMemoryCause();

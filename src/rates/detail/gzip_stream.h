@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "rates/detail/failure.h"
 #include "rates/detail/failure_text.h"
-#include "rates/detail/result.h"
 
 namespace rates::detail {
 
-// Takes the compressed bytes in pieces as they arrive. Faults (texts by GzipFaultText): a header that
+// Takes the compressed bytes in pieces as they arrive. Faults (texts by GzipFaultCause): a header that
 // is not gzip, also after a complete member; a CRC-32 or length of a member that does not match;
 // corrupt deflate data; input that ends inside a member; and output beyond `outputLimit` (the
 // `limitError` text). An empty input is an empty body. After an error every later call returns it.
@@ -24,14 +24,14 @@ class GzipStream {
   GzipStream& operator=(const GzipStream&) = delete;
 
   // Decompresses `input`, appending to `out`.
-  Result<Done> Feed(std::string_view input, std::string& out);
+  CauseOr<Done> Feed(std::string_view input, std::string& out);
   // The input has ended.
-  Result<Done> Finish();
+  CauseOr<Done> Finish();
 
  private:
   enum class State { kHeader, kDeflate, kTrailer, kFailed };
-  Error Fail(std::string text);
-  Result<Done> Inflate(std::string& out, std::size_t& used);
+  Cause Fail(std::string text);
+  CauseOr<Done> Inflate(std::string& out, std::size_t& used);
 
   std::size_t outputLimit_;
   std::string limitError_;

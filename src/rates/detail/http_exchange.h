@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "rates/detail/failure.h"
 #include "rates/detail/request_url.h"
-#include "rates/detail/result.h"
 #include "rates/detail/tls_session.h"
 #include "rates/detail/trust_store.h"
 
@@ -15,11 +15,9 @@ typedef void CURL;
 namespace rates::detail {
 
 struct ExchangeRequest {
-  bool post = true;         // POST without a body, or GET
-  std::string shownMethod;  // the method a failure names: the first request's, kept across redirects
+  bool post = true;  // POST without a body, or GET
   RequestUrl url;
   std::vector<std::string> headerLines;  // every header line, in wire order, without line ends
-  bool gunzip = false;                   // the request asked for gzip, so a gzip reply is decoded
   std::chrono::milliseconds timeout{0};  // what is left of the series' time; must be positive
 };
 
@@ -34,7 +32,7 @@ struct ExchangeReply {
 // Owns one libcurl handle for a series of exchanges (a request and its redirects), set up for each:
 // no proxy (the proxy variables of the environment are ignored), HTTP/1.1, TLS 1.2 and 1.3 without
 // ALPN, the given trust store as the only trust, no cookies, no redirects followed by libcurl, no
-// content decoding by libcurl.
+// content decoding by libcurl (the request asks for gzip itself, and a gzip reply is decoded here).
 class HttpTransport {
  public:
   explicit HttpTransport(const TrustStore& trust);
@@ -42,9 +40,9 @@ class HttpTransport {
   HttpTransport(const HttpTransport&) = delete;
   HttpTransport& operator=(const HttpTransport&) = delete;
 
-  // Sends the request and reads its reply. A failure before the reply headers comes back wrapped as
-  // `Post "<url>": <cause>`; a failure while reading the body is the read error as it stands.
-  Result<ExchangeReply> Exchange(const ExchangeRequest& request);
+  // Sends the request and reads its reply. A failure before the reply headers are complete is a
+  // failure to send to the request's URL; one after, a failure to read.
+  FailureOr<ExchangeReply> Exchange(const ExchangeRequest& request);
 
  private:
   // Connections that libcurl keeps call into the session until the handle is gone; ~HttpTransport

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "rates/detail/result.h"
+#include "rates/detail/failure.h"
 
 namespace rates::detail {
 
@@ -17,6 +17,6 @@ bool NeedsNameLookup(const std::string& host);
 // failure: "dial tcp: lookup HOST: ..." in the system's words, or the header time-out cause when
 // `timeout` passes first. The look-up runs on a thread of its own that is left behind on a time-out,
 // as nothing can stop a look-up in progress.
-Result<std::vector<std::string>> LookUpName(const std::string& host, std::chrono::milliseconds timeout);
+CauseOr<std::vector<std::string>> LookUpName(const std::string& host, std::chrono::milliseconds timeout);
 
 }  // namespace rates::detail

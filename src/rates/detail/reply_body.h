@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "rates/detail/failure.h"
 #include "rates/detail/gzip_stream.h"
-#include "rates/detail/result.h"
 
 namespace rates::detail {
 
@@ -20,9 +20,9 @@ class ReplyBody {
   ReplyBody(bool gunzip, std::size_t limit = kMaxBodyBytes);
 
   // Takes the next bytes as they came off the wire. The failure is the read error these bytes cause.
-  Result<Done> Append(std::string_view raw);
+  CauseOr<Done> Append(std::string_view raw);
   // The body has ended on the wire.
-  Result<Done> Finish();
+  CauseOr<Done> Finish();
 
   std::string& bytes() { return bytes_; }
 

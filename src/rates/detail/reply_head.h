@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "rates/detail/result.h"
+#include "rates/detail/failure.h"
 
 namespace rates::detail {
 
@@ -27,15 +27,15 @@ class ReplyHead {
   // One line of the head, line end included. kComplete once the empty line has ended the final head
   // (interim 1xx heads are skipped, but count against the bound). A failure is a fault of the head:
   // a malformed status line, a head over the bound, Content-Length lines that disagree.
-  Result<Progress> TakeLine(std::string_view line);
+  CauseOr<Progress> TakeLine(std::string_view line);
 
   // Bytes of a reply that libcurl did not take for HTTP and hands over as body. Done while the first
   // line is still incomplete; then the failure says what that line is.
-  Result<Done> TakeUnframedBytes(std::string_view bytes);
+  CauseOr<Done> TakeUnframedBytes(std::string_view bytes);
 
   // One trailer line after a chunked body: never used, only counted against the bound. The failure
   // is a read error.
-  Result<Done> TakeTrailerLine(std::string_view line);
+  CauseOr<Done> TakeTrailerLine(std::string_view line);
 
   // Anything of the reply (its status line, or any first bytes) has arrived.
   bool started() const { return statusLineSeen_ || !firstLine_.empty(); }
@@ -47,7 +47,7 @@ class ReplyHead {
   std::optional<std::uint64_t> contentLength() const;
 
  private:
-  Result<Done> CheckContentLengths() const;
+  CauseOr<Done> CheckContentLengths() const;
 
   bool expectStatusLine_ = true;
   bool statusLineSeen_ = false;

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "rates/detail/result.h"
+#include "rates/detail/failure.h"
 
 namespace rates::detail {
 
@@ -15,10 +15,10 @@ struct RequestUrl {
   std::string port;        // the port connected to: the URL's, or its scheme's default
 };
 
-// The URL, or why it is none ("parse \"...\": ...").
-Result<RequestUrl> ParseRequestUrl(std::string_view url);
+// The URL, or why it is none (the parser's reason alone).
+CauseOr<RequestUrl> ParseRequestUrl(std::string_view url);
 
-// `location` resolved against `base`, or the cause why it cannot be (not wrapped).
-Result<RequestUrl> ResolveLocation(const RequestUrl& base, std::string_view location);
+// `location` resolved against `base`, or why it cannot be ("failed to parse Location header ...").
+CauseOr<RequestUrl> ResolveLocation(const RequestUrl& base, std::string_view location);
 
 }  // namespace rates::detail
