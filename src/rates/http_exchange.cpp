@@ -16,9 +16,9 @@
 
 #include "rates/detail/failure_text.h"
 #include "rates/detail/name_lookup.h"
+#include "rates/detail/openssl_setup.h"
 #include "rates/detail/reply_body.h"
 #include "rates/detail/reply_head.h"
-#include "rates/detail/tls_libraries.h"
 #include "text/ascii.h"
 
 namespace rates::detail {

@@ -1,4 +1,4 @@
-#include "rates/detail/tls_libraries.h"
+#include "rates/detail/openssl_setup.h"
 
 #include <openssl/crypto.h>
 
