@@ -1,6 +1,7 @@
 #pragma once
 // result: what a step that may fail gives back, either its value or the error that ended it. The
 // client, the decoder and the options all answer in this one shape; the error type is each one's own.
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -29,6 +30,7 @@ class [[nodiscard]] Result {
   E&& error() && { return std::get<1>(std::move(state_)); }
 
  private:
+  static_assert(!std::is_same_v<T, E>, "a value and an error of one type could not be told apart");
   std::variant<T, E> state_;
 };
 
