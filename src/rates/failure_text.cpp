@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "rates/detail/tls_libraries.h"
 #include "text/ascii.h"
 #include "text/ip_address.h"
 #include "text/quote.h"
@@ -169,6 +170,7 @@ std::string TlsCause(const TransferFacts& facts) {
       return EofCause(facts.replyStarted);
     }
     if (facts.osErrno != 0) return ReadWriteErrorText(facts, true);
+    LoadTlsErrorTexts();
     const char* reason = ERR_reason_error_string(tls.handshakeError);
     return "tls: " + std::string(reason != nullptr ? reason : "handshake failed");
   }
