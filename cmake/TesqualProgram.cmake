@@ -7,6 +7,15 @@ if(TESQUAL_LINKER_GC_SECTIONS)
   add_compile_options(-ffunction-sections -fdata-sections)
 endif()
 
+# tesqual_optimise_for_size(<target>)
+# Compiles a library for size in optimised builds. For code that a run executes once (the client, the
+# flow, the report): its time is the network's and OpenSSL's, while each page of code is paid for at
+# every start, as the kernel maps in the neighbours of every page a run executes. The decoder, the
+# table and the width measure, whose speed the benchmarks hold, stay as the build type says.
+function(tesqual_optimise_for_size target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-Os>)
+endfunction()
+
 # tesqual_add_program(<target> OUTPUT_DIRECTORY dir HOST host ORIGIN origin BUNDLE_LIBRARY lib
 #                     WEBSITE url IM number EMAIL address [PORT_FROM_ENVIRONMENT])
 # Builds the program with its settings compiled in. The shipped program and the test builds that
