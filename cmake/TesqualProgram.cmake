@@ -9,9 +9,10 @@ endif()
 
 # tesqual_optimise_for_size(<target>)
 # Compiles a library for size in optimised builds. For code that a run executes once (the client, the
-# flow, the report): its time is the network's and OpenSSL's, while each page of code is paid for at
-# every start, as the kernel maps in the neighbours of every page a run executes. The decoder, the
-# table and the width measure, whose speed the benchmarks hold, stay as the build type says.
+# flow, the report, the one table): its time is the network's and OpenSSL's, while each page of code
+# is paid for at every start, in memory, as the kernel maps in the neighbours of every page a run
+# executes, and in cache misses. The decoder and the width measure, whose speed the benchmarks hold
+# closer to their goals, stay as the build type says.
 function(tesqual_optimise_for_size target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-Os>)
 endfunction()
