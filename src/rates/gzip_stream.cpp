@@ -52,7 +52,7 @@ std::uint32_t Le32(const char* s) {
 }  // namespace
 
 // Output is inflated in pieces of this size before it is checked against the limit and appended.
-constexpr std::size_t kOutputPiece = 64 * 1024;
+constexpr std::size_t kOutputPiece = std::size_t{64} << 10;
 
 struct GzipStream::Zlib {
   z_stream zs{};
