@@ -12,8 +12,12 @@
 # The whole configuration. Every switch exists from curl 7.88 on; switches a version does not know
 # (newer ones such as CURL_USE_LIBPSL or the documentation switches) are reported unused by that
 # version's CMake and change nothing.
+#
+# Optimised for size (MinSizeRel): a run executes only about 0.1 M instructions of libcurl's own code,
+# its time being the network's and OpenSSL's, while the kernel maps in the neighbours of every page of
+# code a run executes, so that the size of the code is memory paid at every start.
 set(tesqual_curl_options
-  -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_BUILD_TYPE=MinSizeRel
   -DCMAKE_POSITION_INDEPENDENT_CODE=ON
   -DBUILD_SHARED_LIBS=OFF
   -DBUILD_STATIC_LIBS=ON

@@ -58,8 +58,14 @@ if(NOT TESQUAL_CURL STREQUAL "system")
   tesqual_curl_source("${TESQUAL_DEPS_CACHE}" "${TESQUAL_CURL_SOURCE}"
                       curl_source curl_version curl_origin tesqual_curl_why)
   if(NOT curl_source STREQUAL "")
-    # Hardened as the program is (cmake/Hardening.cmake).
-    list(JOIN TESQUAL_HARDENING_C_FLAGS " " TESQUAL_CURL_C_FLAGS)
+    # Hardened as the program is (cmake/Hardening.cmake), and each function and object in a section
+    # of its own, as the program's sources are (cmake/TesqualProgram.cmake): libcurl's objects are
+    # linked whole otherwise, with every function the program never reaches.
+    set(curl_c_flags ${TESQUAL_HARDENING_C_FLAGS})
+    if(TESQUAL_LINKER_GC_SECTIONS)
+      list(APPEND curl_c_flags -ffunction-sections -fdata-sections)
+    endif()
+    list(JOIN curl_c_flags " " TESQUAL_CURL_C_FLAGS)
     tesqual_bundled_curl("${curl_source}" "${curl_version}" "${curl_origin}")
     set(TESQUAL_CURL_LINKED bundled)
     message(STATUS "libcurl: static, ${curl_origin}")

@@ -7,6 +7,16 @@ if(TESQUAL_LINKER_GC_SECTIONS)
   add_compile_options(-ffunction-sections -fdata-sections)
 endif()
 
+# tesqual_optimise_for_size(<target>)
+# Compiles a library for size in optimised builds. For code that a run executes once (the client, the
+# flow, the report, the one table): its time is the network's and OpenSSL's, while each page of code
+# is paid for at every start, in memory, as the kernel maps in the neighbours of every page a run
+# executes, and in cache misses. The decoder and the width measure, whose speed the benchmarks hold
+# closer to their goals, stay as the build type says.
+function(tesqual_optimise_for_size target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-Os>)
+endfunction()
+
 # tesqual_add_program(<target> OUTPUT_DIRECTORY dir HOST host ORIGIN origin BUNDLE_LIBRARY lib
 #                     WEBSITE url IM number EMAIL address [PORT_FROM_ENVIRONMENT])
 # Builds the program with its settings compiled in. The shipped program and the test builds that

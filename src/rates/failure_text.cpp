@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "rates/detail/openssl_setup.h"
 #include "text/ascii.h"
 #include "text/ip_address.h"
 #include "text/quote.h"
@@ -168,6 +169,7 @@ std::string TlsCause(const TransferFacts& facts) {
       return EofCause(facts.replyStarted);
     }
     if (facts.osErrno != 0) return ReadWriteErrorText(facts, true);
+    LoadTlsErrorTexts();
     const char* reason = ERR_reason_error_string(tls.handshakeError);
     return "tls: " + std::string(reason != nullptr ? reason : "handshake failed");
   }

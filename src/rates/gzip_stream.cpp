@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 
 namespace rates::detail {
 namespace {
@@ -50,9 +51,15 @@ std::uint32_t Le32(const char* s) {
 
 }  // namespace
 
+// Output is inflated in pieces of this size before it is checked against the limit and appended.
+constexpr std::size_t kOutputPiece = std::size_t{64} << 10;
+
 struct GzipStream::Zlib {
   z_stream zs{};
   bool ready = false;
+  // On the heap, not the stack: a frame this large has every page probed on entry (stack-clash
+  // protection), while here only the pages that output is written to are ever touched.
+  std::unique_ptr<unsigned char[]> piece;
 };
 
 GzipStream::GzipStream(std::size_t outputLimit, std::string limitError)
@@ -87,6 +94,8 @@ CauseOr<Done> GzipStream::Feed(std::string_view input, std::string& out) {
         // one another.
         if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return Fail(GzipFaultCause(GzipFault::kOutOfMemory));
         zlib_->ready = true;
+        zlib_->piece.reset(new (std::nothrow) unsigned char[kOutputPiece]);
+        if (!zlib_->piece) return Fail(GzipFaultCause(GzipFault::kOutOfMemory));
       } else {
         inflateReset(&zs);
       }
@@ -114,15 +123,15 @@ CauseOr<Done> GzipStream::Feed(std::string_view input, std::string& out) {
 // Inflates from pending_[used..] until the input is used up or the member's deflate data ends.
 CauseOr<Done> GzipStream::Inflate(std::string& out, std::size_t& used) {
   z_stream& zs = zlib_->zs;
-  unsigned char buffer[64 * 1024];
+  unsigned char* const buffer = zlib_->piece.get();
   const std::size_t available = std::min<std::size_t>(pending_.size() - used, UINT_MAX);
   zs.next_in = reinterpret_cast<Bytef*>(pending_.data() + used);
   zs.avail_in = static_cast<uInt>(available);
   for (;;) {
     zs.next_out = buffer;
-    zs.avail_out = sizeof buffer;
+    zs.avail_out = kOutputPiece;
     const int rc = inflate(&zs, Z_NO_FLUSH);
-    const std::size_t produced = sizeof buffer - zs.avail_out;
+    const std::size_t produced = kOutputPiece - zs.avail_out;
     const std::size_t consumed = available - zs.avail_in;
     if (produced > 0) {
       if (out.size() + produced > outputLimit_) return Fail(limitError_);

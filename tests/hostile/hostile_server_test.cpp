@@ -262,6 +262,9 @@ const Scenario kScenarios[] = {
      Wrapped("remote error: tls: handshake failure")},
     {"AlertInternalError", [](std::uint16_t) { return Always(Reply::Alert(SSL_AD_INTERNAL_ERROR)); },
      Wrapped("remote error: tls: internal error")},
+    // Worded by OpenSSL's text for its error code, which the program loads only when it needs it.
+    {"GarbageInsteadOfHandshake", [](std::uint16_t) { return Always(Reply::PlainText("SSH-2.0-OpenSSH_9.2\r\n")); },
+     Wrapped("tls: wrong version number")},
     {"EndlessTrailers", [](std::uint16_t) { return Always(EndlessTrailers()); }, "reply trailers exceed 65536 bytes"},
     // A body cut to the first of two lengths would pass for a whole reply.
     {"TwoContentLengths",
