@@ -26,9 +26,10 @@ out=$(bash "$src/scripts/configure" "$tree" 2>&1)
 [ $? = 0 ] && [ -z "$out" ]
 check "a tree in order is left alone" $? "$out"
 
-# Moved: the cache names another build folder.
+# Moved: the cache names another build folder. (The repair starts a new cache, so the dependency cache
+# is given again: without it, this would fetch and build libcurl into the checkout's own .cache.)
 mv "$tree" "$work/moved"
-out=$(bash "$src/scripts/configure" "$work/moved" 2>&1)
+out=$(bash "$src/scripts/configure" "$work/moved" -DTESQUAL_DEPS_CACHE="$deps" -DTESQUAL_CURL="$curl_mode" 2>&1)
 [ $? = 0 ] && grep -q "configured for another place" <<<"$out" &&
   grep -q "^CMAKE_CACHEFILE_DIR:INTERNAL=$(cd "$work/moved" && pwd -P)$" "$work/moved/CMakeCache.txt"
 check "a moved build folder is configured again" $? "$(tail -5 <<<"$out")"
