@@ -26,12 +26,18 @@ out=$(bash "$src/scripts/configure" "$tree" 2>&1)
 [ $? = 0 ] && [ -z "$out" ]
 check "a tree in order is left alone" $? "$out"
 
-# Moved: the cache names another build folder. (The repair starts a new cache, so the dependency cache
-# is given again: without it, this would fetch and build libcurl into the checkout's own .cache.)
+# Moved: the cache names another build folder. The tree is configured again with the settings it had
+# (here the dependency cache and libcurl's source; without them, libcurl would be fetched and built
+# anew into the checkout's own .cache), and not with defaults tied to the old place.
 mv "$tree" "$work/moved"
-out=$(bash "$src/scripts/configure" "$work/moved" -DTESQUAL_DEPS_CACHE="$deps" -DTESQUAL_CURL="$curl_mode" 2>&1)
-[ $? = 0 ] && grep -q "configured for another place" <<<"$out" &&
-  grep -q "^CMAKE_CACHEFILE_DIR:INTERNAL=$(cd "$work/moved" && pwd -P)$" "$work/moved/CMakeCache.txt"
-check "a moved build folder is configured again" $? "$(tail -5 <<<"$out")"
+out=$(bash "$src/scripts/configure" "$work/moved" 2>&1)
+status=$?
+moved_cache="$work/moved/CMakeCache.txt"
+[ $status = 0 ] && grep -q "configured for another place" <<<"$out" &&
+  grep -q "^CMAKE_CACHEFILE_DIR:INTERNAL=$(cd "$work/moved" && pwd -P)$" "$moved_cache" &&
+  grep -qx "TESQUAL_DEPS_CACHE:PATH=$deps" "$moved_cache" &&
+  grep -qx "TESQUAL_CURL:STRING=$curl_mode" "$moved_cache" &&
+  grep -qx "TESQUAL_BUILD_TESTS:BOOL=OFF" "$moved_cache" && ! grep -qF "$work/build" "$moved_cache"
+check "a moved build folder is configured again, keeping its settings" $? "$(tail -5 <<<"$out")"
 
 finish
