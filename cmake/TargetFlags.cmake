@@ -3,10 +3,15 @@
 # keeps the flags it was written for. The hardening flags (cmake/Hardening.cmake) are another matter:
 # they hold for everything linked into the program.
 set(tesqual_warning_flags -Wall -Wextra -Wpedantic)
+# Test programs add these to the above (tests/CMakeLists.txt).
+set(tesqual_test_warning_flags "")
 # GCC 12 gives false -Wrestrict reports from inside libstdc++'s std::string once optimising (GCC bug
-# 105329); they point at ordinary string assignments and concatenations.
+# 105329); they point at ordinary string assignments and concatenations. In test code built with the
+# precompiled GoogleTest header it also gives false -Wstringop-overflow and -Warray-bounds reports of
+# the same kind; the program's own code keeps those two warnings.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND tesqual_warning_flags -Wno-restrict)
+  list(APPEND tesqual_test_warning_flags -Wno-stringop-overflow -Wno-array-bounds)
 endif()
 
 set(tesqual_sanitizer_compile_flags "")
