@@ -59,7 +59,21 @@ set(tesqual_curl_options
   -DCURL_BROTLI=OFF
   -DCURL_ZSTD=OFF
   -DCURL_DISABLE_LDAP=ON
-  -DCURL_DISABLE_LDAPS=ON)
+  -DCURL_DISABLE_LDAPS=ON
+  # Features the one request never turns on. Left in, their code is linked all the same, and every
+  # OpenSSL and C library function it names is looked up at every start (the program binds at once).
+  -DCURL_DISABLE_ALTSVC=ON
+  -DCURL_DISABLE_COOKIES=ON
+  -DCURL_DISABLE_DOH=ON
+  -DCURL_DISABLE_GETOPTIONS=ON
+  -DCURL_DISABLE_HSTS=ON
+  -DCURL_DISABLE_HTTP_AUTH=ON
+  -DCURL_DISABLE_CRYPTO_AUTH=ON
+  -DCURL_DISABLE_MIME=ON
+  -DCURL_DISABLE_FORM_API=ON
+  -DCURL_DISABLE_NETRC=ON
+  -DCURL_DISABLE_PROGRESS_METER=ON
+  -DCURL_DISABLE_VERBOSE_STRINGS=ON)
 
 include(CheckCCompilerFlag)
 check_c_compiler_flag(-ffile-prefix-map=/a=b TESQUAL_C_HAS_FILE_PREFIX_MAP)

@@ -60,8 +60,9 @@ if(NOT TESQUAL_CURL STREQUAL "system")
   if(NOT curl_source STREQUAL "")
     # Hardened as the program is (cmake/Hardening.cmake), and each function and object in a section
     # of its own, as the program's sources are (cmake/TesqualProgram.cmake): libcurl's objects are
-    # linked whole otherwise, with every function the program never reaches.
-    set(curl_c_flags ${TESQUAL_HARDENING_C_FLAGS})
+    # linked whole otherwise, with every function the program never reaches. Its OpenSSL engine and
+    # stapled-status (OCSP) code is left out the same way: the program uses neither.
+    set(curl_c_flags ${TESQUAL_HARDENING_C_FLAGS} -DOPENSSL_NO_ENGINE -DOPENSSL_NO_OCSP)
     if(TESQUAL_LINKER_GC_SECTIONS)
       list(APPEND curl_c_flags -ffunction-sections -fdata-sections)
     endif()
