@@ -52,7 +52,7 @@ std::string_view PrepareText(std::string_view cell, const TableSwitches& switche
 }
 
 SectionLook LookOf(const SectionSettings& section) {
-  return SectionLook{section.alignment.value_or(Alignment::kLeft), section.padding.left, section.padding.right};
+  return SectionLook(section.alignment.value_or(Alignment::kLeft), section.padding.left, section.padding.right);
 }
 
 std::size_t PaddingColumns(const SectionSettings& section) {

@@ -109,10 +109,22 @@ void ClearMemo() { Memo().Clear(); }
 
 }  // namespace detail
 
+bool MeasuresAlike(std::string_view text) {
+  bool ascii = true;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return false;
+    if (byte >= 0x80) ascii = false;
+  }
+  return ascii || text::IsValidUtf8(text);
+}
+
+bool IsPlainAscii(std::string_view text) { return detail::PrintableAsciiRun(text.data(), text.size()) == text.size(); }
+
 std::size_t TextColumns(std::string_view text) {
   if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) return detail::SingleAsciiByte(text[0]);
   // Plain ASCII text is answered from its length: cheaper than a memo lookup.
-  if (detail::PrintableAsciiRun(text.data(), text.size()) == text.size()) return text.size();
+  if (IsPlainAscii(text)) return text.size();
   if (text.size() < detail::kMemoMinBytes) return detail::MeasureUncached(text);
   const std::uint8_t modes = detail::ModeBits();
   if (auto columns = detail::Memo().Find(modes, text)) return *columns;

@@ -22,6 +22,14 @@ int TabSpan();
 // Terminal columns occupied by a text (UTF-8; invalid bytes count as U+FFFD).
 std::size_t TextColumns(std::string_view text);
 
+// Whether a text measures the same alone as inside any longer text, so that the columns of texts
+// joined are the sum of theirs: valid UTF-8 without control characters (ESC included).
+bool MeasuresAlike(std::string_view text);
+
+// Whether a text is printable ASCII alone (U+0020..U+007E, the empty text too): such a text takes
+// one column a byte, alone as inside any longer text.
+bool IsPlainAscii(std::string_view text);
+
 // Shortens a text so that its visible part takes at most maxWidth columns, keeping escape sequences
 // whole. An empty suffix means none.
 std::string CutToWidth(std::string_view text, long long maxWidth, std::string_view suffix = {});
