@@ -90,13 +90,19 @@ std::span<const std::size_t> RowGrid::CellsReaching(std::size_t line) const {
   return std::span<const std::size_t>(byHeight_.data(), static_cast<std::size_t>(end - byHeight_.begin()));
 }
 
-void RowGrid::AddCell(std::string_view text) {
-  firstLine_.push_back(cellLines_.size());
+void RowGrid::Start(std::size_t cellCount) {
+  cellCount_ = cellCount;
+  cellLines_.clear();
+  firstLine_.resize(cellCount + 1);
+}
+
+void RowGrid::AddCell(std::size_t cell, std::string_view text) {
+  firstLine_[cell] = cellLines_.size();
   SplitLines(text, cellLines_);
 }
 
 void RowGrid::Finish() {
-  firstLine_.push_back(cellLines_.size());
+  firstLine_[cellCount_] = cellLines_.size();
   byHeight_.resize(cellCount_);
   for (std::size_t c = 0; c < cellCount_; ++c) byHeight_[c] = c;
   // Most rows are one line high throughout, and then already in order.
@@ -107,19 +113,15 @@ void RowGrid::Finish() {
 
 void RowGrid::Prepare(std::span<const std::string_view> cells, const TableSwitches& switches,
                       const SectionSettings& section) {
-  cellCount_ = cells.size();
+  Start(cells.size());
   if (rewritten_.size() < cellCount_) rewritten_.resize(cellCount_);
-  cellLines_.clear();
-  firstLine_.clear();
-  for (std::size_t c = 0; c < cellCount_; ++c) AddCell(PrepareText(cells[c], switches, section, rewritten_[c]));
+  for (std::size_t c = 0; c < cellCount_; ++c) AddCell(c, PrepareText(cells[c], switches, section, rewritten_[c]));
   Finish();
 }
 
 void RowGrid::Split(std::span<const std::string> texts) {
-  cellCount_ = texts.size();
-  cellLines_.clear();
-  firstLine_.clear();
-  for (const std::string& text : texts) AddCell(text);
+  Start(texts.size());
+  for (std::size_t c = 0; c < cellCount_; ++c) AddCell(c, texts[c]);
   Finish();
 }
 
@@ -197,18 +199,19 @@ PreparedTable TableLayout::Prepare() {
   }
 
   const std::size_t bodyPadding = PaddingColumns(settings_.body);
-  std::vector<bool> hasContent;
+  const bool hiding = switches.hideEmptyColumns == Switch::kOn && rows_.RowCount() > 0;
+  std::vector<bool> hasContent;  // only looked for when hiding
   RowGrid grid;
   rows_.ForEach([&](std::span<const std::string_view> cells) {
     columnCount_ = std::max(columnCount_, cells.size());
-    if (hasContent.size() < cells.size()) hasContent.resize(cells.size(), false);
+    if (hiding && hasContent.size() < cells.size()) hasContent.resize(cells.size(), false);
     grid.Prepare(cells, switches, settings_.body);
     for (std::size_t l = 0; l < grid.LineCount(); ++l) {
       if (grid.IsLeftOut(l, switches)) continue;
       widths.AtLeast(bodyPadding);
       for (const std::size_t c : grid.CellsReaching(l)) {
         const std::string_view text = grid.At(l, c);
-        if (!text.empty()) hasContent[c] = true;
+        if (hiding && !text.empty()) hasContent[c] = true;
         widths.Add(c, bodyPadding + textwidth::TextColumns(text));
       }
     }
@@ -219,7 +222,6 @@ PreparedTable TableLayout::Prepare() {
   prepared.header = LookOf(settings_.header);
   prepared.bodyLook = LookOf(settings_.body);
 
-  const bool hiding = switches.hideEmptyColumns == Switch::kOn && rows_.RowCount() > 0;
   hasContent.resize(columnCount_, false);
   shownColumns_.clear();
   for (std::size_t c = 0; c < columnCount_; ++c) {

@@ -110,13 +110,18 @@ void ClearMemo() { Memo().Clear(); }
 }  // namespace detail
 
 bool MeasuresAlike(std::string_view text) {
-  bool ascii = true;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return false;
-    if (byte >= 0x80) ascii = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      if (!detail::IsPrintableAscii(byte)) return false;
+      ++pos;
+      continue;
+    }
+    const text::Decoded decoded = text::DecodeAt(text, pos);
+    if (!decoded.Valid()) return false;
+    pos += decoded.length;
   }
-  return ascii || text::IsValidUtf8(text);
+  return true;
 }
 
 bool IsPlainAscii(std::string_view text) { return detail::PrintableAsciiRun(text.data(), text.size()) == text.size(); }

@@ -39,7 +39,8 @@ class RowGrid {
   bool IsLeftOut(std::size_t line, const TableSwitches& switches) const;
 
  private:
-  void AddCell(std::string_view text);
+  void Start(std::size_t cellCount);
+  void AddCell(std::size_t cell, std::string_view text);
   void Finish();
 
   std::size_t cellCount_ = 0;
