@@ -81,6 +81,28 @@ class WidthCollector {
   std::size_t floor_ = 0;
 };
 
+// A row as it is stored, when that is its one line and every column is shown: its cells, filled up
+// with empty texts to the column count.
+class StoredRowLine final : public VisualLines {
+ public:
+  explicit StoredRowLine(std::size_t columnCount) : columnCount_(columnCount) {}
+
+  void Show(std::span<const std::string_view> cells) { cells_ = cells; }
+
+  std::size_t LineCount() const override { return 1; }
+  std::span<const std::string_view> Line(std::size_t /*i*/) const override {
+    if (cells_.size() == columnCount_) return cells_;
+    filled_.assign(cells_.begin(), cells_.end());
+    filled_.resize(columnCount_);
+    return filled_;
+  }
+
+ private:
+  std::size_t columnCount_;
+  std::span<const std::string_view> cells_;
+  mutable std::vector<std::string_view> filled_;
+};
+
 }  // namespace
 
 std::span<const std::size_t> RowGrid::CellsReaching(std::size_t line) const {
@@ -115,14 +137,21 @@ void RowGrid::Prepare(std::span<const std::string_view> cells, const TableSwitch
                       const SectionSettings& section) {
   Start(cells.size());
   if (rewritten_.size() < cellCount_) rewritten_.resize(cellCount_);
-  for (std::size_t c = 0; c < cellCount_; ++c) AddCell(c, PrepareText(cells[c], switches, section, rewritten_[c]));
+  bool asGiven = true;
+  for (std::size_t c = 0; c < cellCount_; ++c) {
+    const std::string_view text = PrepareText(cells[c], switches, section, rewritten_[c]);
+    asGiven = asGiven && text.data() == cells[c].data() && text.size() == cells[c].size();
+    AddCell(c, text);
+  }
   Finish();
+  oneLineAsGiven_ = asGiven && cellCount_ > 0 && cellLines_.size() == cellCount_;
 }
 
 void RowGrid::Split(std::span<const std::string> texts) {
   Start(texts.size());
   for (std::size_t c = 0; c < cellCount_; ++c) AddCell(c, texts[c]);
   Finish();
+  oneLineAsGiven_ = false;
 }
 
 bool RowGrid::IsLeftOut(std::size_t line, const TableSwitches& switches) const {
@@ -201,11 +230,13 @@ PreparedTable TableLayout::Prepare() {
   const std::size_t bodyPadding = PaddingColumns(settings_.body);
   const bool hiding = switches.hideEmptyColumns == Switch::kOn && rows_.RowCount() > 0;
   std::vector<bool> hasContent;  // only looked for when hiding
+  bool everyRowAsGiven = true;
   RowGrid grid;
   rows_.ForEach([&](std::span<const std::string_view> cells) {
     columnCount_ = std::max(columnCount_, cells.size());
     if (hiding && hasContent.size() < cells.size()) hasContent.resize(cells.size(), false);
     grid.Prepare(cells, switches, settings_.body);
+    everyRowAsGiven = everyRowAsGiven && grid.IsOneLineAsGiven();
     for (std::size_t l = 0; l < grid.LineCount(); ++l) {
       if (grid.IsLeftOut(l, switches)) continue;
       widths.AtLeast(bodyPadding);
@@ -231,6 +262,7 @@ PreparedTable TableLayout::Prepare() {
   const std::vector<std::size_t> allWidths = widths.Widths(columnCount_);
   for (const std::size_t c : shownColumns_) prepared.columnWidths.push_back(allWidths[c]);
   prepared.columnCount = shownColumns_.size();
+  bodyAsGiven_ = everyRowAsGiven && shownColumns_.size() == columnCount_;
   headerLines_ = std::make_unique<GridLines>(headerGrid_, shownColumns_);
   headerLines_->Keep(nullptr);  // header lines are never left out
   prepared.headerLines = headerLines_.get();
@@ -238,6 +270,15 @@ PreparedTable TableLayout::Prepare() {
 }
 
 void TableLayout::ForEachRow(const std::function<void(const VisualLines&)>& visit) const {
+  // Preparing such rows again would give each its stored cells as one line: they are drawn as stored.
+  if (bodyAsGiven_) {
+    StoredRowLine line(columnCount_);
+    rows_.ForEach([&](std::span<const std::string_view> cells) {
+      line.Show(cells);
+      visit(line);
+    });
+    return;
+  }
   const TableSwitches& switches = settings_.switches;
   RowGrid grid;
   GridLines lines(grid, shownColumns_);

@@ -115,6 +115,25 @@ TEST(Layout, ShortRowIsFilledAndKeepsTitleWidths) {
   EXPECT_EQ(laid.widths, (std::vector<std::size_t>{6, 6, 12, 12, 12, 12, 10}));
 }
 
+// A body whose rows are all one line of their cells as given is drawn from the stored cells; one
+// row that has to be split sends every row through preparation again. Both give the same lines.
+TEST(Layout, RowsAsGivenLaidOutAsWhenPreparedAgain) {
+  const std::vector<std::vector<Row>> bodies = {
+      {{"美元", "USD", "712.34"}, {"x"}, {"", "y"}},
+      {{" 712.34 ", "\x1b[1mbold\x1b[0m", "\xff\xe4\xb8"}, {"a\rb", "\u3000"}},
+  };
+  for (const std::vector<Row>& rows : bodies) {
+    std::vector<Row> withSplitRow = rows;
+    withSplitRow.push_back({"b\nc"});
+    const Laid asGiven = Lay({"t", "u", "v"}, rows);
+    Laid prepared = Lay({"t", "u", "v"}, withSplitRow);
+    ASSERT_EQ(prepared.body.size(), rows.size() + 1);
+    EXPECT_EQ(prepared.body.back(), (Lines{{"b", "", ""}, {"c", "", ""}}));
+    prepared.body.pop_back();
+    EXPECT_EQ(asGiven.body, prepared.body);
+  }
+}
+
 TEST(Layout, LongRowAddsColumnsAndFillsTheHeader) {
   const Laid laid = Lay({"a", "b"}, {{"1", "2", "3", "long text"}});
   EXPECT_EQ(laid.columnCount, 4u);

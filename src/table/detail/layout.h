@@ -38,6 +38,10 @@ class RowGrid {
   // With skip blank lines on, a line after the first whose cells all trim to nothing is left out.
   bool IsLeftOut(std::size_t line, const TableSwitches& switches) const;
 
+  // The row prepared last is one line of its cells as given: it has cells, and none was trimmed,
+  // rewritten or split.
+  bool IsOneLineAsGiven() const { return oneLineAsGiven_; }
+
  private:
   void Start(std::size_t cellCount);
   void AddCell(std::size_t cell, std::string_view text);
@@ -48,6 +52,7 @@ class RowGrid {
   std::vector<std::string_view> cellLines_;  // every cell's lines, cell after cell
   std::vector<std::size_t> firstLine_;       // where each cell's lines start in cellLines_, and the end
   std::vector<std::size_t> byHeight_;        // the cells, tallest first
+  bool oneLineAsGiven_ = false;
 };
 
 // The titles prepared under the header settings given (trimmed, tabs replaced, formatted), one text
@@ -77,6 +82,7 @@ class TableLayout final : public PreparedBody {
   const TableSettings& settings_;
   std::size_t columnCount_ = 0;            // before hiding empty columns
   std::vector<std::size_t> shownColumns_;  // the columns drawn, in order
+  bool bodyAsGiven_ = false;               // every body row is one line as given, every column shown
   RowGrid headerGrid_;
   std::unique_ptr<GridLines> headerLines_;
 };
