@@ -51,6 +51,12 @@ std::string_view PrepareText(std::string_view cell, const TableSwitches& switche
   return text;
 }
 
+// Exactly when PrepareText gives the cell itself and the cell has no line feed to split at.
+bool CellStandsAsGiven(std::string_view cell, const TableSwitches& switches, const SectionSettings& section) {
+  return section.titleFormatting != Switch::kOn && TrimCell(cell, switches).size() == cell.size() &&
+         cell.find('\t') == std::string_view::npos && cell.find('\n') == std::string_view::npos;
+}
+
 SectionLook LookOf(const SectionSettings& section) {
   return SectionLook(section.alignment.value_or(Alignment::kLeft), section.padding.left, section.padding.right);
 }
@@ -137,21 +143,21 @@ void RowGrid::Prepare(std::span<const std::string_view> cells, const TableSwitch
                       const SectionSettings& section) {
   Start(cells.size());
   if (rewritten_.size() < cellCount_) rewritten_.resize(cellCount_);
-  bool asGiven = true;
-  for (std::size_t c = 0; c < cellCount_; ++c) {
-    const std::string_view text = PrepareText(cells[c], switches, section, rewritten_[c]);
-    asGiven = asGiven && text.data() == cells[c].data() && text.size() == cells[c].size();
-    AddCell(c, text);
-  }
+  for (std::size_t c = 0; c < cellCount_; ++c) AddCell(c, PrepareText(cells[c], switches, section, rewritten_[c]));
   Finish();
-  oneLineAsGiven_ = asGiven && cellCount_ > 0 && cellLines_.size() == cellCount_;
 }
 
 void RowGrid::Split(std::span<const std::string> texts) {
   Start(texts.size());
   for (std::size_t c = 0; c < cellCount_; ++c) AddCell(c, texts[c]);
   Finish();
-  oneLineAsGiven_ = false;
+}
+
+bool RowGrid::StandsAsGiven(std::span<const std::string_view> cells, const TableSwitches& switches,
+                            const SectionSettings& section) {
+  return !cells.empty() && std::all_of(cells.begin(), cells.end(), [&](std::string_view cell) {
+    return CellStandsAsGiven(cell, switches, section);
+  });
 }
 
 bool RowGrid::IsLeftOut(std::size_t line, const TableSwitches& switches) const {
@@ -230,21 +236,27 @@ PreparedTable TableLayout::Prepare() {
   const std::size_t bodyPadding = PaddingColumns(settings_.body);
   const bool hiding = switches.hideEmptyColumns == Switch::kOn && rows_.RowCount() > 0;
   std::vector<bool> hasContent;  // only looked for when hiding
+  const auto measure = [&](std::size_t cell, std::string_view text) {
+    if (hiding && !text.empty()) hasContent[cell] = true;
+    widths.Add(cell, bodyPadding + textwidth::TextColumns(text));
+  };
   bool everyRowAsGiven = true;
   RowGrid grid;
   rows_.ForEach([&](std::span<const std::string_view> cells) {
     columnCount_ = std::max(columnCount_, cells.size());
     if (hiding && hasContent.size() < cells.size()) hasContent.resize(cells.size(), false);
+    // The usual row stands as given: preparing it would give its cells as its one line.
+    if (RowGrid::StandsAsGiven(cells, switches, settings_.body)) {
+      widths.AtLeast(bodyPadding);
+      for (std::size_t c = 0; c < cells.size(); ++c) measure(c, cells[c]);
+      return;
+    }
+    everyRowAsGiven = false;
     grid.Prepare(cells, switches, settings_.body);
-    everyRowAsGiven = everyRowAsGiven && grid.IsOneLineAsGiven();
     for (std::size_t l = 0; l < grid.LineCount(); ++l) {
       if (grid.IsLeftOut(l, switches)) continue;
       widths.AtLeast(bodyPadding);
-      for (const std::size_t c : grid.CellsReaching(l)) {
-        const std::string_view text = grid.At(l, c);
-        if (hiding && !text.empty()) hasContent[c] = true;
-        widths.Add(c, bodyPadding + textwidth::TextColumns(text));
-      }
+      for (const std::size_t c : grid.CellsReaching(l)) measure(c, grid.At(l, c));
     }
   });
 

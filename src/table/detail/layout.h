@@ -38,9 +38,10 @@ class RowGrid {
   // With skip blank lines on, a line after the first whose cells all trim to nothing is left out.
   bool IsLeftOut(std::size_t line, const TableSwitches& switches) const;
 
-  // The row prepared last is one line of its cells as given: it has cells, and none was trimmed,
-  // rewritten or split.
-  bool IsOneLineAsGiven() const { return oneLineAsGiven_; }
+  // Whether Prepare would make the row one line of its cells exactly as given: it has cells, and
+  // none would be trimmed, rewritten or split. Cheaper to learn than preparing.
+  static bool StandsAsGiven(std::span<const std::string_view> cells, const TableSwitches& switches,
+                            const SectionSettings& section);
 
  private:
   void Start(std::size_t cellCount);
@@ -52,7 +53,6 @@ class RowGrid {
   std::vector<std::string_view> cellLines_;  // every cell's lines, cell after cell
   std::vector<std::size_t> firstLine_;       // where each cell's lines start in cellLines_, and the end
   std::vector<std::size_t> byHeight_;        // the cells, tallest first
-  bool oneLineAsGiven_ = false;
 };
 
 // The titles prepared under the header settings given (trimmed, tabs replaced, formatted), one text
