@@ -102,7 +102,12 @@ std::optional<std::string> FormatOneRun(std::string_view text) {
     const LetterClass charClass = ClassOf(c);
     if (pos == 0) kind = charClass;
     if (charClass != kind) return std::nullopt;
-    text::AppendUtf8(out, SimpleUpper(c));
+    const char32_t upper = SimpleUpper(c);
+    if (upper == c) {
+      out += text.substr(pos, decoded.length);  // the valid UTF-8 form of c
+    } else {
+      text::AppendUtf8(out, upper);
+    }
     pos += decoded.length;
   }
   return out;

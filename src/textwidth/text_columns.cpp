@@ -129,7 +129,7 @@ bool IsPlainAscii(std::string_view text) { return detail::PrintableAsciiRun(text
 std::size_t TextColumns(std::string_view text) {
   if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) return detail::SingleAsciiByte(text[0]);
   // Plain ASCII text is answered from its length: cheaper than a memo lookup.
-  if (IsPlainAscii(text)) return text.size();
+  if (detail::PrintableAsciiRun(text.data(), text.size()) == text.size()) return text.size();
   if (text.size() < detail::kMemoMinBytes) return detail::MeasureUncached(text);
   const std::uint8_t modes = detail::ModeBits();
   if (auto columns = detail::Memo().Find(modes, text)) return *columns;
