@@ -1,6 +1,7 @@
 #include "table/detail/layout.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "table/detail/title_format.h"
 #include "table/detail/trim.h"
@@ -51,10 +52,15 @@ std::string_view PrepareText(std::string_view cell, const TableSwitches& switche
   return text;
 }
 
+// Whether the text holds the byte: memchr itself, without find's wrapper, as this runs for every cell.
+bool Holds(std::string_view text, char byte) {
+  return !text.empty() && std::memchr(text.data(), byte, text.size()) != nullptr;
+}
+
 // Exactly when PrepareText gives the cell itself and the cell has no line feed to split at.
 bool CellStandsAsGiven(std::string_view cell, const TableSwitches& switches, const SectionSettings& section) {
   return section.titleFormatting != Switch::kOn && TrimCell(cell, switches).size() == cell.size() &&
-         cell.find('\t') == std::string_view::npos && cell.find('\n') == std::string_view::npos;
+         !Holds(cell, '\t') && !Holds(cell, '\n');
 }
 
 SectionLook LookOf(const SectionSettings& section) {
