@@ -1,6 +1,7 @@
 #include "table/detail/draw.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "textwidth/textwidth.h"
 
@@ -17,9 +18,11 @@ struct TextMeasure {
 };
 
 TextMeasure Measure(std::string_view text) {
-  // Printable ASCII, the usual cell, is one column a byte anywhere: one scan tells both.
-  if (textwidth::IsPlainAscii(text)) return {static_cast<long long>(text.size()), true};
-  return {static_cast<long long>(textwidth::TextColumns(text)), textwidth::MeasuresAlike(text)};
+  // Most cells measure alike, and then one pass tells both.
+  if (const std::optional<std::size_t> columns = textwidth::AlikeColumns(text)) {
+    return {static_cast<long long>(*columns), true};
+  }
+  return {static_cast<long long>(textwidth::TextColumns(text)), false};
 }
 
 std::size_t Repeat(std::string& out, std::string_view unit, long long count) {

@@ -1,6 +1,7 @@
 #pragma once
 // textwidth: how many terminal columns a text occupies, and cutting a text to a number of columns.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,9 +27,8 @@ std::size_t TextColumns(std::string_view text);
 // joined are the sum of theirs: valid UTF-8 without control characters (ESC included).
 bool MeasuresAlike(std::string_view text);
 
-// Whether a text is printable ASCII alone (U+0020..U+007E, the empty text too): such a text takes
-// one column a byte, alone as inside any longer text.
-bool IsPlainAscii(std::string_view text);
+// TextColumns of a text that measures alike, found in the same pass as that; nothing for any other.
+std::optional<std::size_t> AlikeColumns(std::string_view text);
 
 // Shortens a text so that its visible part takes at most maxWidth columns, keeping escape sequences
 // whole. An empty suffix means none.
