@@ -161,9 +161,10 @@ void RowGrid::Split(std::span<const std::string> texts) {
 
 bool RowGrid::StandsAsGiven(std::span<const std::string_view> cells, const TableSwitches& switches,
                             const SectionSettings& section) {
-  return !cells.empty() && std::all_of(cells.begin(), cells.end(), [&](std::string_view cell) {
-    return CellStandsAsGiven(cell, switches, section);
-  });
+  for (const std::string_view cell : cells) {
+    if (!CellStandsAsGiven(cell, switches, section)) return false;
+  }
+  return !cells.empty();
 }
 
 bool RowGrid::IsLeftOut(std::size_t line, const TableSwitches& switches) const {
