@@ -101,9 +101,10 @@ std::size_t SingleAsciiByte(char byte) { return byte == '\t' ? static_cast<std::
 
 // SumColumns for a text without controls or invalid UTF-8, nothing for any other.
 std::optional<std::size_t> SumColumnsIfAlike(std::string_view text) {
+  std::size_t pos = PrintableAsciiRun(text.data(), text.size());
+  if (pos == text.size()) return pos;  // plain ASCII, the usual cell, needs no width mode
   const bool narrowBox = NarrowBoxDrawing();
   const std::size_t ambiguousColumns = WideAmbiguous() ? 2 : 1;
-  std::size_t pos = PrintableAsciiRun(text.data(), text.size());
   std::size_t columns = pos;
   while (pos < text.size()) {
     const auto byte = static_cast<unsigned char>(text[pos]);
