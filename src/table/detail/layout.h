@@ -63,7 +63,8 @@ PreparedTitles PrepareHeader(std::span<const std::string_view> titles, const Tab
                              const SectionSettings& header);
 
 // Rendering-time layout over the stored header and rows. Prepare() measures every kept line once
-// to find the column count and widths; the body is prepared again, row by row, when drawn.
+// to find the column count and widths (a row that stands as given from its stored cells); the body
+// is prepared again, row by row, when drawn, unless every row stands as given.
 class TableLayout final : public PreparedBody {
  public:
   TableLayout(const PreparedTitles& header, const RowStore& rows, const TableSettings& settings);

@@ -45,8 +45,9 @@ class VisualLines {
   virtual std::span<const std::string_view> Line(std::size_t i) const = 0;
 };
 
-// The body rows in append order. They are prepared again on each visit, one row at a time, so a
-// table of many rows never holds more than one prepared row besides the stored cell texts.
+// The body rows in append order. They are prepared again on each visit, one row at a time (or, where
+// that would give them back unchanged, taken as stored), so a table of many rows never holds more
+// than one prepared row besides the stored cell texts.
 class PreparedBody {
  public:
   virtual ~PreparedBody() = default;
