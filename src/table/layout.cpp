@@ -274,11 +274,13 @@ PreparedTable TableLayout::Prepare() {
 
   hasContent.resize(columnCount_, false);
   shownColumns_.clear();
+  shownColumns_.reserve(columnCount_);
   for (std::size_t c = 0; c < columnCount_; ++c) {
     if (!hiding || hasContent[c]) shownColumns_.push_back(c);
   }
 
   const std::vector<std::size_t> allWidths = widths.Widths(columnCount_);
+  prepared.columnWidths.reserve(shownColumns_.size());
   for (const std::size_t c : shownColumns_) prepared.columnWidths.push_back(allWidths[c]);
   prepared.columnCount = shownColumns_.size();
   bodyAsGiven_ = everyRowAsGiven && shownColumns_.size() == columnCount_;
