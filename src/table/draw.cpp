@@ -1,8 +1,8 @@
 #include "table/detail/draw.h"
 
 #include <algorithm>
+#include <optional>
 
-#include "text/utf8.h"
 #include "textwidth/textwidth.h"
 
 namespace table::detail {
@@ -11,16 +11,18 @@ namespace {
 
 bool IsOn(Switch value) { return value == Switch::kOn; }
 
-// Texts that are valid UTF-8 without control characters (ESC included) measure the same alone as
-// inside a longer text, so the width of a cell built from them is the sum of its parts.
-bool MeasuresAlike(std::string_view text) {
-  bool ascii = true;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return false;
-    if (byte >= 0x80) ascii = false;
+// A text's columns, and whether they add up with its neighbours' (textwidth::MeasuresAlike).
+struct TextMeasure {
+  long long columns;
+  bool alike;
+};
+
+TextMeasure Measure(std::string_view text) {
+  // Most cells measure alike, and then one pass tells both.
+  if (const std::optional<std::size_t> columns = textwidth::AlikeColumns(text)) {
+    return {static_cast<long long>(*columns), true};
   }
-  return ascii || text::IsValidUtf8(text);
+  return {static_cast<long long>(textwidth::TextColumns(text)), false};
 }
 
 std::size_t Repeat(std::string& out, std::string_view unit, long long count) {
@@ -63,6 +65,8 @@ void CloseOpenEnd(std::string& out, std::size_t start) {
   }
 }
 
+enum class RuleKind { kTop, kHeader, kBetweenRows, kBottom };
+
 struct RuleGlyphs {
   const std::string& left;
   const std::string& junction;
@@ -85,24 +89,83 @@ std::size_t LineBytesEstimate(std::span<const std::size_t> widths) {
   return bytes;
 }
 
+// The table's lines are built one after another in one buffer, which keeps its memory from line to
+// line: a table of many lines allocates for its longest line, not once per line.
+class LineWriter {
+ public:
+  LineWriter(std::span<const std::size_t> widths, const TableStyle& style, lineout::LineOutput& output)
+      : widths_(widths), style_(style), output_(output) {
+    const std::size_t glyphBytes = std::max<std::size_t>(style.glyphs->horizontal.size(), 2);
+    line_.reserve(LineBytesEstimate(widths) * glyphBytes);
+  }
+
+  // One rule line across the columns.
+  void Rule(RuleKind kind) {
+    const GlyphSet& glyphs = *style_.glyphs;
+    const RuleGlyphs ends = GlyphsOf(kind, glyphs);
+    line_.clear();
+    if (IsOn(style_.frameLeft)) line_ += ends.left;
+    for (std::size_t j = 0; j < widths_.size(); ++j) {
+      if (j > 0 && IsOn(style_.columnRules)) line_ += ends.junction;
+      Repeat(line_, glyphs.horizontal, static_cast<long long>(widths_[j]));
+    }
+    Finish(ends.right);
+  }
+
+  // One text line: each text placed in its column, between the frame and column glyphs.
+  void Text(std::span<const std::string_view> texts, const SectionLook& look) {
+    const std::string& vertical = style_.glyphs->vertical;
+    line_.clear();
+    if (IsOn(style_.frameLeft)) line_ += vertical;
+    for (std::size_t j = 0; j < widths_.size(); ++j) {
+      if (j > 0 && IsOn(style_.columnRules)) line_ += vertical;
+      const std::string_view text = j < texts.size() ? texts[j] : std::string_view{};
+      PlaceCell(line_, text, widths_[j], look);
+    }
+    Finish(vertical);
+  }
+
+ private:
+  void Finish(std::string_view rightEnd) {
+    if (IsOn(style_.frameRight)) line_ += rightEnd;
+    line_ += '\n';
+    output_.WriteLine(line_);
+  }
+
+  std::span<const std::size_t> widths_;
+  const TableStyle& style_;
+  lineout::LineOutput& output_;
+  std::string line_;
+};
+
 }  // namespace
 
-void PlaceCell(std::string& out, std::string_view text, std::size_t width, Alignment alignment,
-               std::string_view leftPadding, std::string_view rightPadding) {
+SectionLook::SectionLook(Alignment alignment, std::string_view leftPadding, std::string_view rightPadding)
+    : alignment_(alignment),
+      leftPadding_(leftPadding),
+      rightPadding_(rightPadding),
+      leftColumns_(textwidth::TextColumns(leftPadding)),
+      rightColumns_(textwidth::TextColumns(rightPadding)),
+      paddingsMeasureAlike_(textwidth::MeasuresAlike(leftPadding) && textwidth::MeasuresAlike(rightPadding)) {}
+
+void PlaceCell(std::string& out, std::string_view text, std::size_t width, const SectionLook& look) {
   if (width < 1) return;
   const std::size_t start = out.size();
   const auto w = static_cast<long long>(width);
-  const auto leftColumns = static_cast<long long>(textwidth::TextColumns(leftPadding));
-  const auto rightColumns = static_cast<long long>(textwidth::TextColumns(rightPadding));
+  const std::string_view leftPadding = look.leftPadding();
+  const std::string_view rightPadding = look.rightPadding();
+  const auto leftColumns = static_cast<long long>(look.leftColumns());
+  const auto rightColumns = static_cast<long long>(look.rightColumns());
 
   const long long room = std::max(0LL, w - leftColumns - rightColumns);
   std::string cut;
-  auto textColumns = static_cast<long long>(textwidth::TextColumns(text));
-  if (textColumns > room) {
+  TextMeasure measure = Measure(text);
+  if (measure.columns > room) {
     cut = FitWithin(text, room);
     text = cut;
-    textColumns = static_cast<long long>(textwidth::TextColumns(text));
+    measure = Measure(text);
   }
+  const long long textColumns = measure.columns;
 
   const long long spare = std::max(0LL, w - textColumns);
   const std::string_view leftUnit = leftPadding.empty() ? std::string_view(" ") : leftPadding;
@@ -111,7 +174,7 @@ void PlaceCell(std::string& out, std::string_view text, std::size_t width, Align
   const long long rightUnitColumns = rightPadding.empty() ? 1 : rightColumns;
 
   long long columns = textColumns;
-  switch (alignment) {
+  switch (look.alignment()) {
     case Alignment::kLeft: {
       out += leftPadding;
       out += text;
@@ -141,7 +204,7 @@ void PlaceCell(std::string& out, std::string_view text, std::size_t width, Align
   }
 
   // Final fit, measured on the placed text as a whole unless its parts are known to add up.
-  if (!MeasuresAlike(leftPadding) || !MeasuresAlike(rightPadding) || !MeasuresAlike(text)) {
+  if (!look.paddingsMeasureAlike() || !measure.alike) {
     CloseOpenEnd(out, start);
     columns = static_cast<long long>(textwidth::TextColumns(std::string_view(out).substr(start)));
   }
@@ -154,62 +217,25 @@ void PlaceCell(std::string& out, std::string_view text, std::size_t width, Align
   if (columns < w) out.append(static_cast<std::size_t>(w - columns), ' ');
 }
 
-void DrawRuleLine(RuleKind kind, std::span<const std::size_t> widths, const TableStyle& style,
-                  lineout::LineOutput& output) {
-  const GlyphSet& glyphs = *style.glyphs;
-  const RuleGlyphs ends = GlyphsOf(kind, glyphs);
-  std::string line;
-  line.reserve(LineBytesEstimate(widths) * glyphs.horizontal.size());
-  if (IsOn(style.frameLeft)) line += ends.left;
-  for (std::size_t j = 0; j < widths.size(); ++j) {
-    if (j > 0 && IsOn(style.columnRules)) line += ends.junction;
-    for (std::size_t i = 0; i < widths[j]; ++i) line += glyphs.horizontal;
-  }
-  if (IsOn(style.frameRight)) line += ends.right;
-  line += '\n';
-  output.WriteLine(line);
-}
-
-void DrawTextLine(std::span<const std::string_view> texts, std::span<const std::size_t> widths, const SectionLook& look,
-                  const TableStyle& style, lineout::LineOutput& output) {
-  const std::string& vertical = style.glyphs->vertical;
-  std::string line;
-  line.reserve(LineBytesEstimate(widths) * 2);
-  if (IsOn(style.frameLeft)) line += vertical;
-  for (std::size_t j = 0; j < widths.size(); ++j) {
-    if (j > 0 && IsOn(style.columnRules)) line += vertical;
-    const std::string_view text = j < texts.size() ? texts[j] : std::string_view{};
-    PlaceCell(line, text, widths[j], look.alignment, look.leftPadding, look.rightPadding);
-  }
-  if (IsOn(style.frameRight)) line += vertical;
-  line += '\n';
-  output.WriteLine(line);
-}
-
 void DrawTable(const PreparedTable& table, const TableStyle& style, lineout::LineOutput& output) {
-  const std::span<const std::size_t> widths = table.columnWidths;
   const std::size_t rowCount = table.body->RowCount();
+  LineWriter write(table.columnWidths, style, output);
 
-  if (IsOn(style.frameTop) && IsOn(style.topRule)) DrawRuleLine(RuleKind::kTop, widths, style, output);
+  if (IsOn(style.frameTop) && IsOn(style.topRule)) write.Rule(RuleKind::kTop);
 
   const VisualLines& header = *table.headerLines;
-  for (std::size_t i = 0; i < header.LineCount(); ++i)
-    DrawTextLine(header.Line(i), widths, table.header, style, output);
-  if (IsOn(style.headerRule) && rowCount > 0) DrawRuleLine(RuleKind::kHeader, widths, style, output);
+  for (std::size_t i = 0; i < header.LineCount(); ++i) write.Text(header.Line(i), table.header);
+  if (IsOn(style.headerRule) && rowCount > 0) write.Rule(RuleKind::kHeader);
 
   std::size_t row = 0;
   table.body->ForEachRow([&](const VisualLines& lines) {
-    for (std::size_t i = 0; i < lines.LineCount(); ++i) {
-      DrawTextLine(lines.Line(i), widths, table.bodyLook, style, output);
-    }
+    for (std::size_t i = 0; i < lines.LineCount(); ++i) write.Text(lines.Line(i), table.bodyLook);
     ++row;
-    if (IsOn(style.rowRules) && row < rowCount) DrawRuleLine(RuleKind::kBetweenRows, widths, style, output);
+    if (IsOn(style.rowRules) && row < rowCount) write.Rule(RuleKind::kBetweenRows);
   });
 
   const bool hasContent = header.LineCount() > 0 || rowCount > 0;
-  if (IsOn(style.frameBottom) && IsOn(style.bottomRule) && hasContent) {
-    DrawRuleLine(RuleKind::kBottom, widths, style, output);
-  }
+  if (IsOn(style.frameBottom) && IsOn(style.bottomRule) && hasContent) write.Rule(RuleKind::kBottom);
 }
 
 }  // namespace table::detail

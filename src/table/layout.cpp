@@ -1,6 +1,7 @@
 #include "table/detail/layout.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "table/detail/title_format.h"
 #include "table/detail/trim.h"
@@ -51,8 +52,19 @@ std::string_view PrepareText(std::string_view cell, const TableSwitches& switche
   return text;
 }
 
+// Whether the text holds the byte: memchr itself, without find's wrapper, as this runs for every cell.
+bool Holds(std::string_view text, char byte) {
+  return !text.empty() && std::memchr(text.data(), byte, text.size()) != nullptr;
+}
+
+// Exactly when PrepareText gives the cell itself and the cell has no line feed to split at.
+bool CellStandsAsGiven(std::string_view cell, const TableSwitches& switches, const SectionSettings& section) {
+  return section.titleFormatting != Switch::kOn && TrimCell(cell, switches).size() == cell.size() &&
+         !Holds(cell, '\t') && !Holds(cell, '\n');
+}
+
 SectionLook LookOf(const SectionSettings& section) {
-  return SectionLook{section.alignment.value_or(Alignment::kLeft), section.padding.left, section.padding.right};
+  return SectionLook(section.alignment.value_or(Alignment::kLeft), section.padding.left, section.padding.right);
 }
 
 std::size_t PaddingColumns(const SectionSettings& section) {
@@ -81,6 +93,28 @@ class WidthCollector {
   std::size_t floor_ = 0;
 };
 
+// A row as it is stored, when that is its one line and every column is shown: its cells, filled up
+// with empty texts to the column count.
+class StoredRowLine final : public VisualLines {
+ public:
+  explicit StoredRowLine(std::size_t columnCount) : columnCount_(columnCount) {}
+
+  void Show(std::span<const std::string_view> cells) { cells_ = cells; }
+
+  std::size_t LineCount() const override { return 1; }
+  std::span<const std::string_view> Line(std::size_t /*i*/) const override {
+    if (cells_.size() == columnCount_) return cells_;
+    filled_.assign(cells_.begin(), cells_.end());
+    filled_.resize(columnCount_);
+    return filled_;
+  }
+
+ private:
+  std::size_t columnCount_;
+  std::span<const std::string_view> cells_;
+  mutable std::vector<std::string_view> filled_;
+};
+
 }  // namespace
 
 std::span<const std::size_t> RowGrid::CellsReaching(std::size_t line) const {
@@ -90,13 +124,19 @@ std::span<const std::size_t> RowGrid::CellsReaching(std::size_t line) const {
   return std::span<const std::size_t>(byHeight_.data(), static_cast<std::size_t>(end - byHeight_.begin()));
 }
 
-void RowGrid::AddCell(std::string_view text) {
-  firstLine_.push_back(cellLines_.size());
+void RowGrid::Start(std::size_t cellCount) {
+  cellCount_ = cellCount;
+  cellLines_.clear();
+  firstLine_.resize(cellCount + 1);
+}
+
+void RowGrid::AddCell(std::size_t cell, std::string_view text) {
+  firstLine_[cell] = cellLines_.size();
   SplitLines(text, cellLines_);
 }
 
 void RowGrid::Finish() {
-  firstLine_.push_back(cellLines_.size());
+  firstLine_[cellCount_] = cellLines_.size();
   byHeight_.resize(cellCount_);
   for (std::size_t c = 0; c < cellCount_; ++c) byHeight_[c] = c;
   // Most rows are one line high throughout, and then already in order.
@@ -107,20 +147,24 @@ void RowGrid::Finish() {
 
 void RowGrid::Prepare(std::span<const std::string_view> cells, const TableSwitches& switches,
                       const SectionSettings& section) {
-  cellCount_ = cells.size();
+  Start(cells.size());
   if (rewritten_.size() < cellCount_) rewritten_.resize(cellCount_);
-  cellLines_.clear();
-  firstLine_.clear();
-  for (std::size_t c = 0; c < cellCount_; ++c) AddCell(PrepareText(cells[c], switches, section, rewritten_[c]));
+  for (std::size_t c = 0; c < cellCount_; ++c) AddCell(c, PrepareText(cells[c], switches, section, rewritten_[c]));
   Finish();
 }
 
 void RowGrid::Split(std::span<const std::string> texts) {
-  cellCount_ = texts.size();
-  cellLines_.clear();
-  firstLine_.clear();
-  for (const std::string& text : texts) AddCell(text);
+  Start(texts.size());
+  for (std::size_t c = 0; c < cellCount_; ++c) AddCell(c, texts[c]);
   Finish();
+}
+
+bool RowGrid::StandsAsGiven(std::span<const std::string_view> cells, const TableSwitches& switches,
+                            const SectionSettings& section) {
+  for (const std::string_view cell : cells) {
+    if (!CellStandsAsGiven(cell, switches, section)) return false;
+  }
+  return !cells.empty();
 }
 
 bool RowGrid::IsLeftOut(std::size_t line, const TableSwitches& switches) const {
@@ -197,20 +241,29 @@ PreparedTable TableLayout::Prepare() {
   }
 
   const std::size_t bodyPadding = PaddingColumns(settings_.body);
-  std::vector<bool> hasContent;
+  const bool hiding = switches.hideEmptyColumns == Switch::kOn && rows_.RowCount() > 0;
+  std::vector<bool> hasContent;  // only looked for when hiding
+  const auto measure = [&](std::size_t cell, std::string_view text) {
+    if (hiding && !text.empty()) hasContent[cell] = true;
+    widths.Add(cell, bodyPadding + textwidth::TextColumns(text));
+  };
+  bool everyRowAsGiven = true;
   RowGrid grid;
   rows_.ForEach([&](std::span<const std::string_view> cells) {
     columnCount_ = std::max(columnCount_, cells.size());
-    if (hasContent.size() < cells.size()) hasContent.resize(cells.size(), false);
+    if (hiding && hasContent.size() < cells.size()) hasContent.resize(cells.size(), false);
+    // The usual row stands as given: preparing it would give its cells as its one line.
+    if (RowGrid::StandsAsGiven(cells, switches, settings_.body)) {
+      widths.AtLeast(bodyPadding);
+      for (std::size_t c = 0; c < cells.size(); ++c) measure(c, cells[c]);
+      return;
+    }
+    everyRowAsGiven = false;
     grid.Prepare(cells, switches, settings_.body);
     for (std::size_t l = 0; l < grid.LineCount(); ++l) {
       if (grid.IsLeftOut(l, switches)) continue;
       widths.AtLeast(bodyPadding);
-      for (const std::size_t c : grid.CellsReaching(l)) {
-        const std::string_view text = grid.At(l, c);
-        if (!text.empty()) hasContent[c] = true;
-        widths.Add(c, bodyPadding + textwidth::TextColumns(text));
-      }
+      for (const std::size_t c : grid.CellsReaching(l)) measure(c, grid.At(l, c));
     }
   });
 
@@ -219,16 +272,18 @@ PreparedTable TableLayout::Prepare() {
   prepared.header = LookOf(settings_.header);
   prepared.bodyLook = LookOf(settings_.body);
 
-  const bool hiding = switches.hideEmptyColumns == Switch::kOn && rows_.RowCount() > 0;
   hasContent.resize(columnCount_, false);
   shownColumns_.clear();
+  shownColumns_.reserve(columnCount_);
   for (std::size_t c = 0; c < columnCount_; ++c) {
     if (!hiding || hasContent[c]) shownColumns_.push_back(c);
   }
 
   const std::vector<std::size_t> allWidths = widths.Widths(columnCount_);
+  prepared.columnWidths.reserve(shownColumns_.size());
   for (const std::size_t c : shownColumns_) prepared.columnWidths.push_back(allWidths[c]);
   prepared.columnCount = shownColumns_.size();
+  bodyAsGiven_ = everyRowAsGiven && shownColumns_.size() == columnCount_;
   headerLines_ = std::make_unique<GridLines>(headerGrid_, shownColumns_);
   headerLines_->Keep(nullptr);  // header lines are never left out
   prepared.headerLines = headerLines_.get();
@@ -236,6 +291,15 @@ PreparedTable TableLayout::Prepare() {
 }
 
 void TableLayout::ForEachRow(const std::function<void(const VisualLines&)>& visit) const {
+  // Preparing such rows again would give each its stored cells as one line: they are drawn as stored.
+  if (bodyAsGiven_) {
+    StoredRowLine line(columnCount_);
+    rows_.ForEach([&](std::span<const std::string_view> cells) {
+      line.Show(cells);
+      visit(line);
+    });
+    return;
+  }
   const TableSwitches& switches = settings_.switches;
   RowGrid grid;
   GridLines lines(grid, shownColumns_);

@@ -1,6 +1,7 @@
 // TextColumns: the terminal columns of a text.
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "text/utf8.h"
 #include "textwidth/detail/measure.h"
@@ -61,6 +62,14 @@ inline Decoded DecodeThreeByteOrAny(std::string_view text, std::size_t pos) {
   return DecodeAt(text, pos);
 }
 
+// Columns of a code point from U+0080 up, under the modes given.
+inline std::size_t NonAsciiColumns(char32_t cp, bool narrowBox, std::size_t ambiguousColumns) {
+  const WidthClass widthClass = ClassOfCodePoint(cp);
+  if (widthClass != WidthClass::kAmbiguous) return static_cast<std::size_t>(widthClass);  // 0, 1 or 2
+  if (narrowBox && cp >= 0x2500 && cp <= 0x257F) return 1;
+  return ambiguousColumns;
+}
+
 // Sum of the code points' columns; no one-byte rule and no escape handling here.
 std::size_t SumColumns(std::string_view text) {
   const bool narrowBox = NarrowBoxDrawing();
@@ -78,14 +87,7 @@ std::size_t SumColumns(std::string_view text) {
       ++pos;
     } else {
       const Decoded decoded = DecodeThreeByteOrAny(text, pos);
-      const WidthClass widthClass = ClassOfCodePoint(decoded.codePoint);
-      if (widthClass != WidthClass::kAmbiguous) {
-        columns += static_cast<std::size_t>(widthClass);  // kZero, kOne and kWide are their column counts
-      } else if (narrowBox && decoded.codePoint >= 0x2500 && decoded.codePoint <= 0x257F) {
-        columns += 1;
-      } else {
-        columns += ambiguousColumns;
-      }
+      columns += NonAsciiColumns(decoded.codePoint, narrowBox, ambiguousColumns);
       pos += decoded.length;
     }
   }
@@ -96,6 +98,29 @@ std::uint8_t ModeBits() { return static_cast<std::uint8_t>((WideAmbiguous() ? 1 
 
 // Results for a single byte below 0x80 are fixed by rule: a lone control still takes one column.
 std::size_t SingleAsciiByte(char byte) { return byte == '\t' ? static_cast<std::size_t>(TabSpan()) : 1; }
+
+// SumColumns for a text without controls or invalid UTF-8, nothing for any other.
+std::optional<std::size_t> SumColumnsIfAlike(std::string_view text) {
+  std::size_t pos = PrintableAsciiRun(text.data(), text.size());
+  if (pos == text.size()) return pos;  // plain ASCII, the usual cell, needs no width mode
+  const bool narrowBox = NarrowBoxDrawing();
+  const std::size_t ambiguousColumns = WideAmbiguous() ? 2 : 1;
+  std::size_t columns = pos;
+  while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      if (!IsPrintableAscii(byte)) return std::nullopt;
+      ++columns;
+      ++pos;
+      continue;
+    }
+    const Decoded decoded = DecodeThreeByteOrAny(text, pos);
+    if (!decoded.Valid()) return std::nullopt;
+    columns += NonAsciiColumns(decoded.codePoint, narrowBox, ambiguousColumns);
+    pos += decoded.length;
+  }
+  return columns;
+}
 
 }  // namespace
 
@@ -108,6 +133,11 @@ std::size_t MeasureUncached(std::string_view text) {
 void ClearMemo() { Memo().Clear(); }
 
 }  // namespace detail
+
+// Such a text holds no ESC and, alone, is no lone control byte: TextColumns gives it the plain sum.
+std::optional<std::size_t> AlikeColumns(std::string_view text) { return detail::SumColumnsIfAlike(text); }
+
+bool MeasuresAlike(std::string_view text) { return AlikeColumns(text).has_value(); }
 
 std::size_t TextColumns(std::string_view text) {
   if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) return detail::SingleAsciiByte(text[0]);

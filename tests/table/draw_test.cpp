@@ -34,31 +34,35 @@ class Placement : public ::testing::TestWithParam<PlaceCase> {};
 TEST_P(Placement, FillsExactlyTheWidth) {
   const PlaceCase& c = GetParam();
   std::string out = "|";
-  PlaceCell(out, c.text, c.width, c.alignment, c.left, c.right);
+  PlaceCell(out, c.text, c.width, SectionLook(c.alignment, c.left, c.right));
   EXPECT_EQ(out, "|" + c.expected);
   EXPECT_EQ(textwidth::TextColumns(out.substr(1)), c.width);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, Placement,
-    ::testing::Values(PlaceCase{"Left", "USD", 6, Alignment::kLeft, " ", " ", " USD  "},
-                      PlaceCase{"CenterEvenGap", "币种", 8, Alignment::kCenter, " ", " ", "  币种  "},
-                      PlaceCase{"CenterOddGapExtraOnRight", "发布时间", 21, Alignment::kCenter, " ", " ",
-                                "      发布时间       "},
-                      PlaceCase{"Right", "4.8", 7, Alignment::kRight, " ", " ", "   4.8 "},
-                      PlaceCase{"EmptyTextIsSpaces", "", 5, Alignment::kLeft, " ", " ", "     "},
-                      PlaceCase{"EmptyPaddingFillsWithSpaces", "ab", 5, Alignment::kCenter, "", "", " ab  "},
-                      PlaceCase{"PaddingTextsAreFillUnits", "x", 7, Alignment::kCenter, "<", ">", "<<<x>>>"},
-                      PlaceCase{"TooWideCutWithoutMarker", "abcdef", 5, Alignment::kLeft, " ", " ", " abc "},
-                      PlaceCase{"WideCharacterDroppedWhole", "美元", 5, Alignment::kLeft, " ", " ", " 美  "},
-                      PlaceCase{"WideFillUnitCutToWidth", "x", 4, Alignment::kLeft, "", "中", "x中 "},
-                      PlaceCase{"ZeroWidthIsEmpty", "abc", 0, Alignment::kLeft, " ", " ", ""},
-                      PlaceCase{"CombiningMarkTakesNoColumn", "e\u0301", 4, Alignment::kLeft, " ", " ", " e\u0301  "},
-                      PlaceCase{"LoneControlMeasuredInPlace", "\x07", 3, Alignment::kLeft, " ", " ", " \x07  "},
-                      // Alone, a control byte measures one column, as it did when its column was measured.
-                      PlaceCase{"LoneControlWithoutPadding", "\x0e", 1, Alignment::kLeft, "", "", "\x0e"},
-                      // The cutter keeps ESC "[ 1M" whole while the measure counts "[ 1M" as four columns.
-                      PlaceCase{"MalformedEscapeStillFits", "ab\x1b[ 1M", 4, Alignment::kLeft, "", "", "    "}),
+    ::testing::Values(
+        PlaceCase{"Left", "USD", 6, Alignment::kLeft, " ", " ", " USD  "},
+        PlaceCase{"CenterEvenGap", "币种", 8, Alignment::kCenter, " ", " ", "  币种  "},
+        PlaceCase{"CenterOddGapExtraOnRight", "发布时间", 21, Alignment::kCenter, " ", " ", "      发布时间       "},
+        PlaceCase{"Right", "4.8", 7, Alignment::kRight, " ", " ", "   4.8 "},
+        PlaceCase{"EmptyTextIsSpaces", "", 5, Alignment::kLeft, " ", " ", "     "},
+        PlaceCase{"EmptyPaddingFillsWithSpaces", "ab", 5, Alignment::kCenter, "", "", " ab  "},
+        PlaceCase{"PaddingTextsAreFillUnits", "x", 7, Alignment::kCenter, "<", ">", "<<<x>>>"},
+        PlaceCase{"TooWideCutWithoutMarker", "abcdef", 5, Alignment::kLeft, " ", " ", " abc "},
+        PlaceCase{"WideCharacterDroppedWhole", "美元", 5, Alignment::kLeft, " ", " ", " 美  "},
+        PlaceCase{"WideFillUnitCutToWidth", "x", 4, Alignment::kLeft, "", "中", "x中 "},
+        PlaceCase{"ZeroWidthIsEmpty", "abc", 0, Alignment::kLeft, " ", " ", ""},
+        PlaceCase{"CombiningMarkTakesNoColumn", "e\u0301", 4, Alignment::kLeft, " ", " ", " e\u0301  "},
+        PlaceCase{"LoneControlMeasuredInPlace", "\x07", 3, Alignment::kLeft, " ", " ", " \x07  "},
+        // Alone, a control byte measures one column, as it did when its column was measured.
+        PlaceCase{"LoneControlWithoutPadding", "\x0e", 1, Alignment::kLeft, "", "", "\x0e"},
+        // The cutter keeps ESC "[ 1M" whole while the measure counts "[ 1M" as four columns.
+        PlaceCase{"MalformedEscapeStillFits", "ab\x1b[ 1M", 4, Alignment::kLeft, "", "", "    "},
+        // Paddings that do not add up: the placed text is measured whole, then filled.
+        PlaceCase{"PaddingOfEscapesMeasuredWhole", "ab", 5, Alignment::kLeft, "\x1b[1m", "\x1b[0m",
+                  "\x1b[1mab\x1b[0m\x1b[0m\x1b[0m   "},
+        PlaceCase{"UnfinishedEscapeAsFillUnit", "ab", 4, Alignment::kRight, "\x1b[", "", "\x1b[\x1b[ab  "}),
     [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
 // Fixed visual lines of two columns, stored line after line.

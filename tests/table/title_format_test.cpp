@@ -37,7 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"straße", "STRAßE"},  // simple mapping: ß has no one-character upper case
                       TitleCase{"éclairÀ", "ÉCLAIR À"}, TitleCase{"发布时间", "发布时间"},
                       TitleCase{"a\xFF_b", "A\uFFFD B"},  // invalid UTF-8: one run, underscore still replaced
-                      TitleCase{"x.\xC3", "X \uFFFD"}));
+                      TitleCase{"x.\xC3", "X \uFFFD"},
+                      // One letter class throughout, nothing to drop or replace: only upper-cased.
+                      TitleCase{"RATE", "RATE"}, TitleCase{"2024", "2024"}, TitleCase{"\u01C5", "\u01C4"},
+                      TitleCase{"\uFFFD", "\uFFFD"}, TitleCase{"\xFF", "\uFFFD"}));
 
 }  // namespace
 }  // namespace table::detail

@@ -11,11 +11,28 @@
 
 namespace table::detail {
 
-// Alignment and padding texts that hold for every cell of one section.
-struct SectionLook {
-  Alignment alignment = Alignment::kLeft;
-  std::string leftPadding;
-  std::string rightPadding;
+// Alignment and padding texts that hold for every cell of one section. The paddings are measured
+// once, under the width modes in force when the look is made, for all of the section's cells.
+class SectionLook {
+ public:
+  SectionLook() = default;  // left aligned, no padding
+  SectionLook(Alignment alignment, std::string_view leftPadding, std::string_view rightPadding);
+
+  Alignment alignment() const { return alignment_; }
+  const std::string& leftPadding() const { return leftPadding_; }
+  const std::string& rightPadding() const { return rightPadding_; }
+  std::size_t leftColumns() const { return leftColumns_; }
+  std::size_t rightColumns() const { return rightColumns_; }
+  // Both paddings measure the same alone as inside a longer text.
+  bool paddingsMeasureAlike() const { return paddingsMeasureAlike_; }
+
+ private:
+  Alignment alignment_ = Alignment::kLeft;
+  std::string leftPadding_;
+  std::string rightPadding_;
+  std::size_t leftColumns_ = 0;
+  std::size_t rightColumns_ = 0;
+  bool paddingsMeasureAlike_ = true;
 };
 
 // The kept visual lines of the header or of one body row. Each line is handed out on demand as
@@ -28,8 +45,9 @@ class VisualLines {
   virtual std::span<const std::string_view> Line(std::size_t i) const = 0;
 };
 
-// The body rows in append order. They are prepared again on each visit, one row at a time, so a
-// table of many rows never holds more than one prepared row besides the stored cell texts.
+// The body rows in append order. They are prepared again on each visit, one row at a time (or, where
+// that would give them back unchanged, taken as stored), so a table of many rows never holds more
+// than one prepared row besides the stored cell texts.
 class PreparedBody {
  public:
   virtual ~PreparedBody() = default;
