@@ -1,7 +1,7 @@
 # Whole-process measurements (bench/run): a build of the program that trusts the shipped roots plus a
 # CA made at build time and is aimed at a loopback port, the bare baseline for the author screen, the
-# library-loading floors, the plain OpenSSL client that makes the same fetch, and the helper that times
-# runs of a command.
+# library-loading floors, the plain OpenSSL client that makes the same fetch and the same client through
+# libcurl, and the helper that times runs of a command.
 set(TESQUAL_BENCH_PORT 18445 CACHE STRING "Loopback port of the local rate service in the whole-run benchmark")
 
 # Round-robin runs of several commands, with CPU time and peak memory from wait4().
@@ -55,12 +55,26 @@ if(TARGET tesqual_test_rate_server)
   add_dependencies(tesqual_bench tesqual_bench_pki)
 
   # The floor under a full run: the same fetch by a plain OpenSSL client, linked as the program is.
-  add_executable(tesqual_floor_fetch ${CMAKE_CURRENT_LIST_DIR}/floor_client.cpp)
-  target_compile_definitions(tesqual_floor_fetch PRIVATE
+  # Both use the program's root index, through floor_trust.cpp.
+  add_library(tesqual_floor_trust STATIC ${CMAKE_CURRENT_LIST_DIR}/floor_trust.cpp)
+  target_compile_definitions(tesqual_floor_trust PUBLIC
     FLOOR_HOST="localhost" FLOOR_PORT="${TESQUAL_BENCH_PORT}" FLOOR_ORIGIN="${TESQUAL_BANK_SITE_ORIGIN}")
-  target_link_libraries(tesqual_floor_fetch PRIVATE tesqual_certs_bench OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB)
-  target_link_options(tesqual_floor_fetch PRIVATE -static-libstdc++ -static-libgcc)
-  add_dependencies(tesqual_floor_fetch tesqual_bench_pki)
+  target_link_libraries(tesqual_floor_trust PUBLIC tesqual_certs_bench OpenSSL::SSL OpenSSL::Crypto)
+  add_dependencies(tesqual_floor_trust tesqual_bench_pki)
+  foreach(floor tesqual_floor_fetch tesqual_floor_curl_fetch)
+    add_executable(${floor})
+    # The shared libraries in the program's order, which is the order the loader searches them in.
+    target_link_libraries(${floor} PRIVATE tesqual_floor_trust OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB)
+    target_link_options(${floor} PRIVATE -static-libstdc++ -static-libgcc)
+    if(TESQUAL_LINKER_GC_SECTIONS)
+      target_link_options(${floor} PRIVATE -Wl,--gc-sections)
+    endif()
+  endforeach()
+  # The floor under a full run: the same fetch by a plain OpenSSL client, linked as the program is.
+  target_sources(tesqual_floor_fetch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/floor_client.cpp)
+  # The same fetch through the program's libcurl: what libcurl itself costs.
+  target_sources(tesqual_floor_curl_fetch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/curl_floor_client.cpp)
+  target_link_libraries(tesqual_floor_curl_fetch PRIVATE CURL::libcurl)
 else()
   message(STATUS "bench: tesqual_bench needs the local rate service of the tests (TESQUAL_BUILD_TESTS=ON)")
 endif()
