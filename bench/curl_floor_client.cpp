@@ -77,15 +77,15 @@ int main() {
   }
   static Body body;
   if (curl == nullptr ||
-      curl_easy_setopt(curl, CURLOPT_URL, "https://" FLOOR_HOST ":" FLOOR_PORT "/exchanges/ns/getLatest") !=
-          CURLE_OK ||
+      curl_easy_setopt(curl, CURLOPT_URL, "https://" FLOOR_HOST ":" FLOOR_PORT "/exchanges/ns/getLatest") != CURLE_OK ||
       curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "POST") != CURLE_OK ||
       curl_easy_setopt(curl, CURLOPT_HTTPHEADER, lines) != CURLE_OK ||
       curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) != CURLE_OK ||
       curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L) != CURLE_OK ||
       curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) != CURLE_OK ||
-      curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
-                                                     static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3)) != CURLE_OK ||
+      curl_easy_setopt(curl, CURLOPT_SSLVERSION,
+                       static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3)) !=
+          CURLE_OK ||
       curl_easy_setopt(curl, CURLOPT_SSL_ENABLE_ALPN, 0L) != CURLE_OK ||
       curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L) != CURLE_OK ||
       curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr) != CURLE_OK ||

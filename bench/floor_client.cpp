@@ -7,6 +7,8 @@
 //
 // Exits 1 with a word on standard error on any failure, so that a broken floor never passes for a fast one.
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/crypto.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
@@ -50,6 +52,10 @@ int Connect() {
   }
   freeaddrinfo(found);
   if (fd < 0) Fail("cannot connect");
+  // As libcurl does for the program: without it, the request waits behind the handshake's last
+  // segment until the server's delayed acknowledgement, some 40 ms in which the client sits idle.
+  const int on = 1;
+  if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) Fail("cannot set TCP_NODELAY");
   return fd;
 }
 
@@ -93,21 +99,34 @@ int main() {
   if (SSL_connect(ssl) != 1) Fail("handshake failed");
   if (SSL_write(ssl, kRequest, sizeof kRequest - 1) != static_cast<int>(sizeof kRequest - 1)) Fail("cannot send");
 
-  // The whole reply: the test server closes the connection after it.
+  // The reply up to the end of its body, as its Content-Length gives it: like the program, the floor stops
+  // there rather than waiting for the server to close the connection, so that neither run ends idle.
   static char reply[1 << 16];
   std::size_t size = 0;
-  for (int n; size < sizeof reply && (n = SSL_read(ssl, reply + size, static_cast<int>(sizeof reply - size))) > 0;) {
+  const char* body = nullptr;
+  std::size_t replyEnd = sizeof reply;
+  while (size < replyEnd) {
+    const int n = SSL_read(ssl, reply + size, static_cast<int>(sizeof reply - size));
+    if (n <= 0) Fail("the reply ended early");
     size += static_cast<std::size_t>(n);
+    if (body == nullptr) {
+      const char* headEnd = static_cast<const char*>(memmem(reply, size, "\r\n\r\n", 4));
+      if (headEnd == nullptr) continue;
+      body = headEnd + 4;
+      const char* length = static_cast<const char*>(
+          memmem(reply, static_cast<std::size_t>(headEnd - reply), "\r\nContent-Length: ", 18));
+      if (length == nullptr || std::strncmp(reply, "HTTP/1.1 200 ", 13) != 0) Fail("no 200 reply with a length");
+      replyEnd = static_cast<std::size_t>(body - reply) + std::strtoul(length + 18, nullptr, 10);
+      if (replyEnd > sizeof reply) Fail("the reply is too large");
+    }
   }
-  const char* headEnd = static_cast<const char*>(memmem(reply, size, "\r\n\r\n", 4));
-  if (headEnd == nullptr || std::strncmp(reply, "HTTP/1.1 200 ", 13) != 0) Fail("no complete 200 reply");
-  const char* body = headEnd + 4;
+  if (body == nullptr) Fail("no complete reply head");
 
   static unsigned char text[1 << 18];
   z_stream z{};
   if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) Fail("cannot set up gunzip");
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body));
-  z.avail_in = static_cast<uInt>(reply + size - body);
+  z.avail_in = static_cast<uInt>(reply + replyEnd - body);
   z.next_out = text;
   z.avail_out = sizeof text;
   if (inflate(&z, Z_FINISH) != Z_STREAM_END) Fail("the body is not one whole gzip stream");
