@@ -8,12 +8,12 @@
 #include <curl/curl.h>
 #include <openssl/crypto.h>
 #include <openssl/ssl.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "floor_gunzip.h"
 #include "floor_trust.h"
 
 namespace {
@@ -100,16 +100,7 @@ int main() {
   long code = 0;
   if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK || code != 200) Fail("no 200 reply");
 
-  static unsigned char text[1 << 18];
-  z_stream z{};
-  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) Fail("cannot set up gunzip");
-  z.next_in = reinterpret_cast<Bytef*>(body.bytes);
-  z.avail_in = static_cast<uInt>(body.size);
-  z.next_out = text;
-  z.avail_out = sizeof text;
-  if (inflate(&z, Z_FINISH) != Z_STREAM_END) Fail("the body is not one whole gzip stream");
-  std::fwrite(text, 1, sizeof text - z.avail_out, stdout);
-  inflateEnd(&z);
+  if (!WriteGunzipped(body.bytes, body.size)) Fail("the body is not one whole gzip stream");
 
   curl_easy_cleanup(curl);
   curl_slist_free_all(lines);

@@ -13,12 +13,12 @@
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "floor_gunzip.h"
 #include "floor_trust.h"
 
 namespace {
@@ -122,16 +122,8 @@ int main() {
   }
   if (body == nullptr) Fail("no complete reply head");
 
-  static unsigned char text[1 << 18];
-  z_stream z{};
-  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) Fail("cannot set up gunzip");
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body));
-  z.avail_in = static_cast<uInt>(reply + replyEnd - body);
-  z.next_out = text;
-  z.avail_out = sizeof text;
-  if (inflate(&z, Z_FINISH) != Z_STREAM_END) Fail("the body is not one whole gzip stream");
-  std::fwrite(text, 1, sizeof text - z.avail_out, stdout);
-  inflateEnd(&z);
+  if (!WriteGunzipped(body, static_cast<std::size_t>(reply + replyEnd - body)))
+    Fail("the body is not one whole gzip stream");
 
   SSL_shutdown(ssl);
   SSL_free(ssl);

@@ -55,16 +55,17 @@ if(TARGET tesqual_test_rate_server)
   add_dependencies(tesqual_bench tesqual_bench_pki)
 
   # The floor under a full run: the same fetch by a plain OpenSSL client, linked as the program is.
-  # Both use the program's root index, through floor_trust.cpp.
-  add_library(tesqual_floor_trust STATIC ${CMAKE_CURRENT_LIST_DIR}/floor_trust.cpp)
-  target_compile_definitions(tesqual_floor_trust PUBLIC
+  # Both use the program's root index (floor_trust.cpp) and end the same way (floor_gunzip.cpp).
+  add_library(tesqual_floor_common STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/floor_trust.cpp ${CMAKE_CURRENT_LIST_DIR}/floor_gunzip.cpp)
+  target_compile_definitions(tesqual_floor_common PUBLIC
     FLOOR_HOST="localhost" FLOOR_PORT="${TESQUAL_BENCH_PORT}" FLOOR_ORIGIN="${TESQUAL_BANK_SITE_ORIGIN}")
-  target_link_libraries(tesqual_floor_trust PUBLIC tesqual_certs_bench OpenSSL::SSL OpenSSL::Crypto)
-  add_dependencies(tesqual_floor_trust tesqual_bench_pki)
+  target_link_libraries(tesqual_floor_common PUBLIC tesqual_certs_bench OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB)
+  add_dependencies(tesqual_floor_common tesqual_bench_pki)
   foreach(floor tesqual_floor_fetch tesqual_floor_curl_fetch)
     add_executable(${floor})
     # The shared libraries in the program's order, which is the order the loader searches them in.
-    target_link_libraries(${floor} PRIVATE tesqual_floor_trust OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB)
+    target_link_libraries(${floor} PRIVATE tesqual_floor_common OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB)
     target_link_options(${floor} PRIVATE -static-libstdc++ -static-libgcc)
     if(TESQUAL_LINKER_GC_SECTIONS)
       target_link_options(${floor} PRIVATE -Wl,--gc-sections)
