@@ -18,7 +18,7 @@
 #include "rates/detail/name_lookup.h"
 #include "rates/detail/openssl_setup.h"
 #include "rates/detail/reply_body.h"
-#include "rates/detail/reply_head.h"
+#include "rates/detail/reply_reader.h"
 #include "text/ascii.h"
 
 namespace rates::detail {
@@ -46,7 +46,9 @@ std::string AddressText(const sockaddr* addr) {
 // Everything one transfer learns through libcurl's callbacks.
 struct Transfer {
   const ExchangeRequest* request = nullptr;
-  ReplyHead head;
+  ReplyReader reader;  // reads the head only: libcurl de-chunks the body
+  const ReplyHead& head = reader.head();
+  std::size_t trailerBytes = 0;
   bool redirect = false;
   bool switchingProtocols = false;
   std::optional<ReplyBody> body;
@@ -89,15 +91,21 @@ struct Transfer {
   }
 
   bool HeaderLine(std::string_view line) {
-    if (head.complete()) return ContinueAfter(head.TakeTrailerLine(line));
-    auto progress = head.TakeLine(line);
-    if (!progress.ok()) return Stop(std::move(progress).error());
-    return progress.value() == ReplyHead::Progress::kMore || HeadersDone();
+    if (head.complete()) {  // a trailer line: only the amount of them is bounded
+      trailerBytes += line.size();
+      return trailerBytes <= kMaxHeadBytes || Stop(Cause{TrailersTooLargeCause(kMaxHeadBytes)});
+    }
+    auto taken = reader.Take(line);
+    if (!taken.ok()) return Stop(std::move(taken).error());
+    return !head.complete() || HeadersDone();
   }
 
   bool BodyBytes(std::string_view bytes) {
     // libcurl hands over a reply without a status line as body bytes.
-    if (!head.complete()) return ContinueAfter(head.TakeUnframedBytes(bytes));
+    if (!head.complete()) {
+      auto taken = reader.Take(bytes);
+      return taken.ok() || Stop(std::move(taken).error());
+    }
     return ContinueAfter(body->Append(bytes));
   }
 };
@@ -258,7 +266,7 @@ TransferFacts FactsOf(CURL* c, CURLcode rc, const ExchangeRequest& request, cons
   facts.localAddress = InfoAddress(c, CURLINFO_LOCAL_IP, CURLINFO_LOCAL_PORT);
   const std::string primary = InfoAddress(c, CURLINFO_PRIMARY_IP, CURLINFO_PRIMARY_PORT);
   if (!primary.empty()) facts.remoteAddress = primary;
-  facts.replyStarted = transfer.head.started();
+  facts.replyStarted = transfer.reader.started();
   facts.headersComplete = transfer.head.complete();
   const std::string* coding = transfer.head.Find("Transfer-Encoding");
   facts.chunkedBody = coding != nullptr && text::AsciiLowered(*coding).find("chunked") != std::string::npos;
@@ -271,7 +279,7 @@ std::string HeadFailureCause(CURL* c, CURLcode rc, const Transfer& transfer, con
   // While the head arrives this is libcurl refusing a line longer than it buffers (100 KB).
   if (rc == CURLE_OUT_OF_MEMORY && RequestWasSent(c)) return HeadTooLargeCause(kMaxHeadBytes);
   // The connection ended inside the reply head (or its first line) without libcurl objecting.
-  if (rc == CURLE_OK) return EofCause(transfer.head.started());
+  if (rc == CURLE_OK) return EofCause(transfer.reader.started());
   return FailureCause(facts);
 }
 

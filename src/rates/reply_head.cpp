@@ -11,22 +11,24 @@
 namespace rates::detail {
 namespace {
 
-constexpr std::size_t kMaxFirstLine = 4096;
+// A header line that is no field: no colon, no name, a NUL, or a continuation with nothing before it.
+constexpr char kMalformedHeaderLine[] = "malformed HTTP header line";
 
-// HTTP's optional white space around a value, and the line end.
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// HTTP's optional white space around a value.
 std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
 
-// libcurl splits a head at line feeds only, so a CR can stand inside a line; HTTP reads such a bare
-// CR as a space, which keeps it out of the values that are compared and parsed.
+// The line without the CR of its line end; a bare CR inside it reads as a space, which keeps it out of
+// the values that are compared and parsed.
 std::string BareCrAsSpace(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   std::string out(line);
-  const std::size_t end = out.size() - (out.ends_with("\r\n") ? 2 : 0);
-  std::replace(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(end), '\r', ' ');
+  std::replace(out.begin(), out.end(), '\r', ' ');
   return out;
 }
 
@@ -36,8 +38,8 @@ bool IsDigits(std::string_view s) {
 
 // The items of every Content-Length line: one each, or a comma-separated list.
 template <class Visit>
-CauseOr<Done> ForEachContentLength(const std::vector<std::pair<std::string, std::string>>& headers, Visit visit) {
-  for (const auto& [name, value] : headers) {
+CauseOr<Done> ForEachContentLength(const ReplyHead::Fields& fields, Visit visit) {
+  for (const auto& [name, value] : fields) {
     if (name != "Content-Length") continue;
     std::string_view rest = value;
     for (;;) {
@@ -56,18 +58,17 @@ CauseOr<Done> ForEachContentLength(const std::vector<std::pair<std::string, std:
 }  // namespace
 
 CauseOr<ReplyHead::Progress> ReplyHead::TakeLine(std::string_view line) {
-  headBytes_ += line.size();
-  if (headBytes_ > kMaxHeadBytes) return Cause{HeadTooLargeCause(kMaxHeadBytes)};
+  if (complete_) return Progress::kComplete;
+  const std::string text = BareCrAsSpace(line);
   if (expectStatusLine_) {
     expectStatusLine_ = false;
-    statusLineSeen_ = true;
-    headers_.clear();
-    auto parsed = ParseStatusLine(Trimmed(line));
+    fields_.clear();
+    auto parsed = ParseStatusLine(Trimmed(text));
     if (!parsed.ok()) return std::move(parsed).error();
     status_ = parsed.value();
     return Progress::kMore;
   }
-  if (line == "\r\n" || line == "\n") {
+  if (text.empty()) {
     if (status_ >= 100 && status_ < 200 && status_ != 101) {  // an interim reply: the real one follows
       expectStatusLine_ = true;
       return Progress::kMore;
@@ -77,43 +78,34 @@ CauseOr<ReplyHead::Progress> ReplyHead::TakeLine(std::string_view line) {
     complete_ = true;
     return Progress::kComplete;
   }
-  const std::string field = BareCrAsSpace(line);
-  line = field;
-  if ((line.front() == ' ' || line.front() == '\t') && !headers_.empty()) {  // folded continuation
-    // The fold stands for one space, and the joined value is trimmed like any other: an empty first
-    // line leaves no space in front.
-    std::string& value = headers_.back().second;
-    const std::string joined = value + " " + std::string(Trimmed(line));
-    value = std::string(Trimmed(joined));
-    return Progress::kMore;
-  }
-  const auto colon = line.find(':');
-  if (colon == std::string_view::npos) return Progress::kMore;
-  headers_.emplace_back(CanonicalHeaderName(Trimmed(line.substr(0, colon))),
-                        std::string(Trimmed(line.substr(colon + 1))));
+  CauseOr<Done> taken = TakeFieldLine(text);
+  if (!taken.ok()) return std::move(taken).error();
   return Progress::kMore;
 }
 
-CauseOr<Done> ReplyHead::TakeUnframedBytes(std::string_view bytes) {
-  firstLine_.append(bytes.substr(0, kMaxFirstLine));
-  const auto newline = firstLine_.find('\n');
-  if (newline == std::string::npos && firstLine_.size() < kMaxFirstLine) return Done{};
-  // The bytes stay as they came: they have started the reply, even when the first line is empty.
-  std::string_view line = std::string_view(firstLine_).substr(0, std::min(newline, kMaxFirstLine));
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  auto parsed = ParseStatusLine(line);
-  if (!parsed.ok()) return std::move(parsed).error();
-  return Cause{MalformedReplyCause(line)};  // a status line that libcurl did not take for one
-}
-
-CauseOr<Done> ReplyHead::TakeTrailerLine(std::string_view line) {
-  trailerBytes_ += line.size();
-  if (trailerBytes_ > kMaxHeadBytes) return Cause{TrailersTooLargeCause(kMaxHeadBytes)};
+CauseOr<Done> ReplyHead::TakeFieldLine(std::string_view line) {
+  // A value holding a NUL is one no recipient may use as it stands.
+  if (line.find('\0') != std::string_view::npos) return Cause{kMalformedHeaderLine};
+  if (IsBlank(line.front())) {
+    // A folded continuation: the fold stands for one space, and the joined value is trimmed like any
+    // other, so an empty first line leaves no space in front. Folding is refused before any field:
+    // there is nothing to continue.
+    if (fields_.empty()) return Cause{kMalformedHeaderLine};
+    std::string& value = fields_.back().second;
+    const std::string_view more = Trimmed(line);
+    if (!more.empty()) value.append(value.empty() ? "" : " ").append(more);
+    return Done{};
+  }
+  const auto colon = line.find(':');
+  if (colon == std::string_view::npos) return Cause{kMalformedHeaderLine};
+  const std::string_view name = Trimmed(line.substr(0, colon));
+  if (name.empty()) return Cause{kMalformedHeaderLine};
+  fields_.emplace_back(CanonicalHeaderName(name), std::string(Trimmed(line.substr(colon + 1))));
   return Done{};
 }
 
 const std::string* ReplyHead::Find(std::string_view name) const {
-  for (const auto& [key, value] : headers_) {
+  for (const auto& [key, value] : fields_) {
     if (key == name) return &value;
   }
   return nullptr;
@@ -123,7 +115,7 @@ const std::string* ReplyHead::Find(std::string_view name) const {
 // number: a body cut to one of two lengths would pass for a whole reply.
 CauseOr<Done> ReplyHead::CheckContentLengths() const {
   std::optional<std::string_view> agreed;
-  return ForEachContentLength(headers_, [&](std::string_view item) -> CauseOr<Done> {
+  return ForEachContentLength(fields_, [&](std::string_view item) -> CauseOr<Done> {
     const std::string_view number = item.substr(std::min(item.find_first_not_of('0'), item.size() - 1));
     if (!agreed) agreed = number;
     if (number != *agreed) return Cause{ConflictingContentLengthCause(*agreed, number)};
@@ -134,7 +126,7 @@ CauseOr<Done> ReplyHead::CheckContentLengths() const {
 std::optional<std::uint64_t> ReplyHead::contentLength() const {
   std::optional<std::uint64_t> length;
   // Only the numbers matter here: a malformed item is for CheckContentLengths to report.
-  static_cast<void>(ForEachContentLength(headers_, [&](std::string_view item) -> CauseOr<Done> {
+  static_cast<void>(ForEachContentLength(fields_, [&](std::string_view item) -> CauseOr<Done> {
     std::uint64_t value = 0;
     const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
     length = ec == std::errc() ? value : std::numeric_limits<std::uint64_t>::max();

@@ -1,4 +1,4 @@
-// The reply head read line by line, as libcurl hands it over.
+// The reply head taken line by line: what each line means, and what makes one unusable.
 #include "rates/detail/reply_head.h"
 
 #include <gtest/gtest.h>
@@ -11,45 +11,61 @@
 namespace rates::detail {
 namespace {
 
-// Feeds the lines; the head must take each of them.
-ReplyHead HeadOf(std::initializer_list<std::string_view> lines) {
-  ReplyHead head;
+// Takes the lines until the head is complete or one fails; gives the failure, or "" for none.
+std::string Take(ReplyHead& head, std::initializer_list<std::string_view> lines) {
   for (const std::string_view line : lines) {
     const auto taken = head.TakeLine(line);
-    EXPECT_TRUE(taken.ok()) << line << ": " << (taken.ok() ? "" : taken.error().text);
+    if (!taken.ok()) return taken.error().text;
   }
-  return head;
+  return "";
 }
 
-// libcurl splits a head at line feeds only, so a bare CR reaches a header line. HTTP reads it as a
-// space: it stays out of the values that are compared and parsed.
-TEST(ReplyHead, BareCarriageReturnInAHeaderLineIsASpace) {
-  const ReplyHead head = HeadOf(
-      {"HTTP/1.1 302 Found\r\n", "Location: /a\rb\r\n", "Content-Encoding:\rgzip\r\n", "X-Note: one\r\r\n", "\r\n"});
+// A bare CR in a line reads as a space: it stays out of the values that are compared and parsed.
+TEST(ReplyHead, BareCarriageReturnInALineIsASpace) {
+  ReplyHead head;
+  ASSERT_EQ(
+      Take(head, {"HTTP/1.1 302\rFound\r", "Location: /a\rb\r", "Content-Encoding:\rgzip", "X-Note: one\r\r", ""}), "");
   ASSERT_TRUE(head.complete());
-  ASSERT_NE(head.Find("Location"), nullptr);
-  EXPECT_EQ(*head.Find("Location"), "/a b");
-  ASSERT_NE(head.Find("Content-Encoding"), nullptr);
-  EXPECT_EQ(*head.Find("Content-Encoding"), "gzip");
-  ASSERT_NE(head.Find("X-Note"), nullptr);
-  EXPECT_EQ(*head.Find("X-Note"), "one");
+  EXPECT_EQ(head.status(), 302);
+  const ReplyHead::Fields fields = {{"Location", "/a b"}, {"Content-Encoding", "gzip"}, {"X-Note", "one"}};
+  EXPECT_EQ(head.fields(), fields);
 }
 
-// A reply that is not HTTP has started with its first bytes, even when its first line is empty.
-TEST(ReplyHead, UnframedBytesStartTheReply) {
+// A folded line continues the value before it with one space; the joined value is trimmed as any
+// other, also when its first line was empty or the continuation is.
+TEST(ReplyHead, FoldedLinesJoinTheValueBefore) {
+  ReplyHead head;
+  ASSERT_EQ(Take(head, {"HTTP/1.1 200 OK", "Location:", " \t/final ", "X-A: a", "\tb", " ", "  c", ""}), "");
+  const ReplyHead::Fields fields = {{"Location", "/final"}, {"X-A", "a b c"}};
+  EXPECT_EQ(head.fields(), fields);
+}
+
+// Only the final head's fields are kept; interim heads are skipped, and 101 is final.
+TEST(ReplyHead, InterimHeadsAreSkipped) {
+  ReplyHead head;
+  ASSERT_EQ(Take(head, {"HTTP/1.1 103 Early Hints", "Link: </a>", ""}), "");
+  EXPECT_FALSE(head.complete());
+  EXPECT_TRUE(head.expectsStatusLine());
+  ASSERT_EQ(Take(head, {"HTTP/1.1 101 Switching Protocols", "Upgrade: x", ""}), "");
+  EXPECT_TRUE(head.complete());
+  EXPECT_EQ(head.status(), 101);
+  EXPECT_EQ(head.Find("Link"), nullptr);
+  ASSERT_NE(head.Find("Upgrade"), nullptr);
+}
+
+TEST(ReplyHead, UnusableHeaderLines) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"\r\n<html>", "malformed HTTP response \"\""},
-      {"\n", "malformed HTTP response \"\""},
-      {"<html>\r\n", "malformed HTTP response \"<html>\""},
+      {"No colon here", "malformed HTTP header line"},
+      {": no name", "malformed HTTP header line"},
+      {std::string_view("X-A: a\0b", 8), "malformed HTTP header line"},
+      {"Content-Length: 1 0", "malformed Content-Length \"1 0\""},
   };
-  for (const auto& [bytes, failure] : cases) {
-    SCOPED_TRACE(bytes);
+  for (const auto& [line, failure] : cases) {
     ReplyHead head;
-    const auto taken = head.TakeUnframedBytes(bytes);
-    ASSERT_FALSE(taken.ok());
-    EXPECT_EQ(taken.error().text, failure);
-    EXPECT_TRUE(head.started());
+    EXPECT_EQ(Take(head, {"HTTP/1.1 200 OK", "Content-Length: 10", line, ""}), failure) << line;
   }
+  ReplyHead folded;  // with nothing before it to continue
+  EXPECT_EQ(Take(folded, {"HTTP/1.1 200 OK", " X-Folded: a", ""}), "malformed HTTP header line");
 }
 
 }  // namespace

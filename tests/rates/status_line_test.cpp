@@ -1,4 +1,4 @@
-// Status lines: the words for one that cannot be used are the same whichever libcurl read it.
+// Status lines: the code, or the words for what is wrong with the line.
 #include "rates/detail/status_line.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +15,21 @@ TEST(StatusLine, ReadsTheCodeOrSaysWhatIsWrong) {
   } cases[] = {
       {"HTTP/1.1 200 OK", "200"},
       {"HTTP/1.0 302", "302"},
-      // A libcurl without HTTP/2 refuses these lines itself; one with it hands "HTTP/2" on.
+      // Every other version is refused whole.
       {"HTTP/2 200", "malformed HTTP status line"},
       {"HTTP/1.2 200 OK", "malformed HTTP status line"},
       {"HTTP/3 200", "malformed HTTP status line"},
       {"ICY 200 OK", "malformed HTTP version \"ICY\""},
-      {"HTTP/1.1 2x0 OK", "malformed HTTP status code \"2x0\""},
+      {"HTTP/1.1 2x0 OK", "malformed HTTP status line"},
+      {"HTTP/1.1 2000 OK", "malformed HTTP status line"},
+      {"HTTP/1.1", "malformed HTTP status line"},
+      {"HTTP/1.1 ", "malformed HTTP status line"},
+      {"HTTP/1.1   204", "204"},
+      {"HTTP/1.1 200\tOK", "malformed HTTP status line"},
+      // A line that is no status line says what it lacks first.
+      {"garbage", "malformed HTTP response \"garbage\""},
+      {"FOO BAR", "malformed HTTP status code \"BAR\""},
+      {" HTTP/1.1 200 OK", "malformed HTTP status code \"HTTP/1.1\""},
   };
   for (const auto& c : cases) {
     const auto parsed = ParseStatusLine(c.line);

@@ -1,6 +1,7 @@
 #pragma once
 // A reply body read whole into memory: gzip decoded when asked, and bounded in size before and after.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ class ReplyBody {
  public:
   ReplyBody(bool gunzip, std::size_t limit = kMaxBodyBytes);
 
+  // `more` bytes are announced to come off the wire: fails at once when they would pass the bound.
+  CauseOr<Done> Expect(std::uint64_t more) const;
   // Takes the next bytes as they came off the wire. The failure is the read error these bytes cause.
   CauseOr<Done> Append(std::string_view raw);
   // The body has ended on the wire.

@@ -1,7 +1,7 @@
 #pragma once
-// The head of an HTTP/1.x reply as libcurl hands it over, line by line: the status line, interim
-// replies, header lines (folded ones joined), the bound on its size, and the trailers that follow a
-// chunked body.
+// The head of an HTTP/1.x reply, taken line by line: the status line, interim replies, header lines
+// (folded ones joined), and the checks of its Content-Length lines. Splitting the bytes into lines
+// and bounding them is the reader's (reply_reader.h).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,49 +14,43 @@
 
 namespace rates::detail {
 
-// A real reply head is well under 2 KB. libcurl refuses a header line over 100 KB and a head over
-// 300 KB by itself, but names neither (its codes read as "out of memory" and a broken connection),
-// and every line kept costs far more than its bytes; this bound comes first and says what happened.
-// Trailers have a bound of the same size: libcurl keeps every line of them as well.
+// A real reply head is well under 2 KB, and every line kept costs far more than its bytes. The bound
+// covers every byte of the head, interim heads included. Trailers have a bound of the same size.
 inline constexpr std::size_t kMaxHeadBytes = 64u << 10;
+
+// A first line that is no HTTP status line is shown in the failure; this much of it is enough.
+inline constexpr std::size_t kMaxFirstLine = 4096;
 
 class ReplyHead {
  public:
   enum class Progress { kMore, kComplete };
+  using Fields = std::vector<std::pair<std::string, std::string>>;
 
-  // One line of the head, line end included. kComplete once the empty line has ended the final head
-  // (interim 1xx heads are skipped, but count against the bound). A failure is a fault of the head:
-  // a malformed status line, a head over the bound, Content-Length lines that disagree.
+  // One line of the head without its line feed; a CR before it is dropped, and a CR inside the line
+  // reads as a space. kComplete once the empty line has ended the final head (interim 1xx heads are
+  // skipped; 101 is final). A failure is a fault of the head: a malformed status or header line, or
+  // Content-Length lines that are malformed or disagree.
   CauseOr<Progress> TakeLine(std::string_view line);
 
-  // Bytes of a reply that libcurl did not take for HTTP and hands over as body. Done while the first
-  // line is still incomplete; then the failure says what that line is.
-  CauseOr<Done> TakeUnframedBytes(std::string_view bytes);
-
-  // One trailer line after a chunked body: never used, only counted against the bound. The failure
-  // is a read error.
-  CauseOr<Done> TakeTrailerLine(std::string_view line);
-
-  // Anything of the reply (its status line, or any first bytes) has arrived.
-  bool started() const { return statusLineSeen_ || !firstLine_.empty(); }
+  // The next line is to be a status line: the first, or the one after an interim head.
+  bool expectsStatusLine() const { return expectStatusLine_; }
   bool complete() const { return complete_; }
   int status() const { return status_; }
+  // The header lines of the final head: canonical names, values trimmed, in order.
+  const Fields& fields() const { return fields_; }
   // The first value of the header `name` (canonical spelling), or null.
   const std::string* Find(std::string_view name) const;
   // The length all Content-Length lines agree on (saturated at the largest value); none without one.
   std::optional<std::uint64_t> contentLength() const;
 
  private:
+  CauseOr<Done> TakeFieldLine(std::string_view line);
   CauseOr<Done> CheckContentLengths() const;
 
   bool expectStatusLine_ = true;
-  bool statusLineSeen_ = false;
   bool complete_ = false;
   int status_ = 0;
-  std::vector<std::pair<std::string, std::string>> headers_;  // canonical names, in order
-  std::size_t headBytes_ = 0;                                 // of every head so far, interim ones included
-  std::size_t trailerBytes_ = 0;
-  std::string firstLine_;  // the start of a reply that is not HTTP
+  Fields fields_;
 };
 
 }  // namespace rates::detail
