@@ -1,6 +1,5 @@
 #include "rates/detail/failure_text.h"
 
-#include <curl/curl.h>
 #include <netdb.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -28,8 +27,6 @@ std::string LowerFirst(std::string text) {
   if (!text.empty()) text[0] = text::AsciiLower(text[0]);
   return text;
 }
-
-std::string ErrnoText(long error) { return LowerFirst(std::strerror(static_cast<int>(error))); }
 
 std::string AlertName(int description) {
   switch (description) {
@@ -142,85 +139,7 @@ std::string VerifyFaultText(const TlsFacts& tls) {
   return "x509: " + std::string(X509_verify_cert_error_string(tls.faults.front().error));
 }
 
-std::string ReadWriteErrorText(const TransferFacts& facts, bool reading) {
-  const char* op = reading ? "read" : "write";
-  return std::string(op) + " tcp " + facts.localAddress + "->" + facts.remoteAddress + ": " + op + ": " +
-         ErrnoText(facts.osErrno);
-}
-
-// No connection could be made; the last attempt says why, in the system's words for its errno.
-std::string DialErrorText(const TransferFacts& facts) {
-  const std::string dial = "dial tcp" + (facts.remoteAddress.empty() ? "" : " " + facts.remoteAddress) + ": ";
-  if (facts.socketErrno != 0) return dial + "socket: " + ErrnoText(facts.socketErrno);
-  if (facts.osErrno != 0) return dial + "connect: " + ErrnoText(facts.osErrno);
-  return dial + "connect: connection failed";
-}
-
-// Failures of the TLS layer, or of reading and writing through it; empty when nothing explains them.
-std::string TlsCause(const TransferFacts& facts) {
-  if (facts.tls == nullptr) return {};
-  const TlsFacts& tls = *facts.tls;
-  if (!tls.faults.empty()) return "tls: failed to verify certificate: " + VerifyFaultText(tls);
-  if (tls.plainHttpAnswer) return "http: server gave HTTP response to HTTPS client";
-  if (tls.receivedAlert >= 0) return "remote error: tls: " + AlertName(tls.receivedAlert);
-  if (tls.handshakeError != 0) {
-    if (ERR_GET_LIB(tls.handshakeError) == ERR_LIB_SSL &&
-        ERR_GET_REASON(tls.handshakeError) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
-      return EofCause(facts.replyStarted);
-    }
-    if (facts.osErrno != 0) return ReadWriteErrorText(facts, true);
-    LoadTlsErrorTexts();
-    const char* reason = ERR_reason_error_string(tls.handshakeError);
-    return "tls: " + std::string(reason != nullptr ? reason : "handshake failed");
-  }
-  return {};
-}
-
 }  // namespace
-
-std::string FailureCause(const TransferFacts& facts) {
-  switch (facts.curlCode) {
-    case CURLE_OPERATION_TIMEDOUT:
-      return facts.headersComplete ? std::string(kDeadline) + " (client time-out or cancellation while reading body)"
-                                   : HeadersTimeoutCause();
-    case CURLE_COULDNT_RESOLVE_HOST: return LookupFailureCause(facts.host, EAI_NONAME, 0);
-    case CURLE_COULDNT_CONNECT: return DialErrorText(facts);
-    case CURLE_UNSUPPORTED_PROTOCOL:
-      // For http and https libcurl says this of a status line it cannot use (a version or code it
-      // does not take), which it keeps to itself.
-      if (facts.scheme == "http" || facts.scheme == "https") return MalformedStatusLineCause();
-      return UnsupportedSchemeCause(facts.scheme);
-    case CURLE_BAD_FUNCTION_ARGUMENT:
-    case CURLE_WEIRD_SERVER_REPLY:
-      // libcurl's words for a header line it cannot split into name and value (no colon, or a
-      // continuation with no header before it).
-      if (facts.replyStarted)
-        return facts.headersComplete ? "malformed HTTP trailer line" : "malformed HTTP header line";
-      if (facts.curlCode == CURLE_WEIRD_SERVER_REPLY) return MalformedStatusLineCause();
-      break;
-    case CURLE_GOT_NOTHING: return EofCause(facts.replyStarted);
-    case CURLE_PARTIAL_FILE: return EofCause(true);
-    case CURLE_OUT_OF_MEMORY: return OutOfMemoryCause();
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR: {
-      std::string cause = TlsCause(facts);
-      if (!cause.empty()) return cause;
-      const bool reading = facts.curlCode != CURLE_SEND_ERROR;
-      if (facts.osErrno != 0 && !facts.localAddress.empty()) return ReadWriteErrorText(facts, reading);
-      // Reading failed with no error of the socket's or of TLS: libcurl refused the chunked coding.
-      if (facts.curlCode == CURLE_RECV_ERROR && facts.chunkedBody) return "malformed chunked encoding";
-      if (facts.curlCode == CURLE_RECV_ERROR || facts.curlCode == CURLE_SSL_CONNECT_ERROR)
-        return EofCause(facts.replyStarted);
-      break;
-    }
-    default: break;
-  }
-  // What no case above explains: the code's number, never libcurl's words for it.
-  return "HTTP client failure " + std::to_string(facts.curlCode);
-}
 
 // Every request is the one POST, and a failure names it so even after a redirect made it a GET.
 std::string FailureText(const Failure& failure) {
@@ -278,28 +197,6 @@ std::string UnsupportedSchemeCause(std::string_view scheme) {
 
 std::string RedirectLimitCause(int redirects) { return "stopped after " + std::to_string(redirects) + " redirects"; }
 
-// By the URL parser's code, in words of our own: its messages differ between libcurl versions.
-std::string UrlFaultCause(int code) {
-  switch (code) {
-    case CURLUE_BAD_HOSTNAME: return "invalid character in host name";
-    case CURLUE_BAD_IPV6: return "invalid IPv6 host";
-    case CURLUE_BAD_PORT_NUMBER: return "invalid port after host";
-    case CURLUE_NO_HOST: return MissingHostCause();
-    case CURLUE_NO_SCHEME: return "missing protocol scheme";
-    case CURLUE_BAD_SCHEME:
-    case CURLUE_UNSUPPORTED_SCHEME: return "invalid protocol scheme";
-    case CURLUE_URLDECODE: return "invalid URL escape";
-    case CURLUE_BAD_LOGIN:
-    case CURLUE_BAD_USER:
-    case CURLUE_BAD_PASSWORD: return "invalid userinfo";
-    case CURLUE_BAD_PATH: return "invalid character in path";
-    case CURLUE_BAD_QUERY: return "invalid character in query";
-    case CURLUE_BAD_FRAGMENT: return "invalid character in fragment";
-    case CURLUE_OUT_OF_MEMORY: return OutOfMemoryCause();
-    default: return "malformed URL";
-  }
-}
-
 std::string MissingHostCause() { return "missing host name"; }
 
 std::string LocationFaultCause(std::string_view location, std::string_view reason) {
@@ -352,6 +249,21 @@ std::string GzipFaultCause(GzipFault fault, std::uint64_t offset) {
 
 std::string OutOfMemoryCause() { return ErrnoText(ENOMEM); }
 
-std::string NoOwnTrustCause() { return "tls: the HTTP client cannot be given its own trust store"; }
+std::string ErrnoText(int error) { return LowerFirst(std::strerror(error)); }
+
+std::optional<std::string> PeerTlsFaultCause(const TlsFacts& tls) {
+  if (!tls.faults.empty()) return "tls: failed to verify certificate: " + VerifyFaultText(tls);
+  if (tls.plainHttpAnswer) return "http: server gave HTTP response to HTTPS client";
+  if (tls.receivedAlert >= 0) return "remote error: tls: " + AlertName(tls.receivedAlert);
+  return std::nullopt;
+}
+
+std::string TlsErrorCause(unsigned long error) {
+  LoadTlsErrorTexts();
+  const char* reason = ERR_reason_error_string(error);
+  return "tls: " + std::string(reason != nullptr ? reason : "handshake failed");
+}
+
+std::string BodyTimeoutCause() { return std::string(kDeadline) + " (client time-out or cancellation while reading body)"; }
 
 }  // namespace rates::detail

@@ -12,8 +12,7 @@ constexpr int kMaxRedirectReplies = 10;
 }  // namespace
 
 FailureOr<HttpResponse> Send(const RateRequest& request, const TrustStore& trust, std::chrono::milliseconds timeout) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + timeout;
+  const Deadline deadline = Deadline::After(timeout);
   HttpTransport transport(trust);
 
   ExchangeRequest next;
@@ -23,11 +22,10 @@ FailureOr<HttpResponse> Send(const RateRequest& request, const TrustStore& trust
     if (next.url.scheme != "https" && next.url.scheme != "http") {
       return Failure::Send(next.url.text, Cause{UnsupportedSchemeCause(next.url.scheme)});
     }
-    next.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (next.timeout.count() <= 0) return Failure::Send(next.url.text, Cause{HeadersTimeoutCause()});
+    if (deadline.passed()) return Failure::Send(next.url.text, Cause{HeadersTimeoutCause()});
     next.headerLines = RequestHeaderLines(next.url.hostHeader, next.post, request.bankSiteOrigin);
 
-    auto exchanged = transport.Exchange(next);
+    auto exchanged = transport.Exchange(next, deadline);
     if (!exchanged.ok()) return std::move(exchanged).error();
     ExchangeReply& reply = exchanged.value();
     if (!reply.redirect()) return HttpResponse{std::move(reply.body)};

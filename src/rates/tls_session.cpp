@@ -6,9 +6,16 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <openssl/rand.h>
+#include <stdlib.h>
+
 #include <cstring>
 #include <ctime>
 
+#include "rates/detail/failure_text.h"
+#include "rates/detail/openssl_setup.h"
+#include "rates/detail/socket_stream.h"
+#include "rates/detail/tls_stream.h"
 #include "text/ip_address.h"
 
 namespace rates::detail {
@@ -118,48 +125,61 @@ void OnMessage(int writing, int /*version*/, int contentType, const void* buf, s
   }
 }
 
-void OnInfo(const SSL* ssl, int where, int ret) {
-  if ((where & SSL_CB_EXIT) == 0 || ret > 0) return;
-  TlsSession* session = SessionOf(ssl);
-  if (session == nullptr) return;
-  const int kind = SSL_get_error(ssl, ret);
-  if (kind != SSL_ERROR_SSL && kind != SSL_ERROR_SYSCALL) return;  // only waiting for the socket
-  const unsigned long error = ERR_peek_last_error();
-  if (error != 0 && session->facts().handshakeError == 0) session->mutableFacts().handshakeError = error;
-}
-
 }  // namespace
 
-void TlsSession::BeginRequest(const std::string& host) {
-  host_ = host;
-  facts_ = TlsFacts{};
-  facts_.checkedHost = host;
-}
+TlsSession::~TlsSession() { SSL_CTX_free(ctx_); }
 
-bool TlsSession::Configure(SSL_CTX* ctx) {
-  if (!trust_.InstallInto(ctx)) return false;
-  SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-  SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION);
-
-  X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);
-  if (text::IsIpAddress(host_)) {
-    X509_VERIFY_PARAM_set1_ip_asc(param, host_.c_str());
-  } else {
-    // Only subjectAltName counts; a wildcard stands for one whole leftmost label.
-    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
-    X509_VERIFY_PARAM_set1_host(param, host_.c_str(), 0);
+bool TlsSession::Prepare() {
+  if (ctx_ != nullptr) return true;
+  InitOpenSslOnce();
+  // Nothing may write the session secrets out; OpenSSL reads this variable only through the key-log
+  // callback, which is never set, but a library loaded later might not be so careful.
+  unsetenv("SSLKEYLOGFILE");
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  if (ctx == nullptr) return false;
+  if (!trust_.InstallInto(ctx) || SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) != 1 ||
+      SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION) != 1) {
+    SSL_CTX_free(ctx);
+    return false;
   }
-
   SSL_CTX_set_ex_data(ctx, SessionIndex(), this);
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, OnVerifyStep);
   SSL_CTX_set_cert_verify_callback(ctx, OnVerifyChain, this);
   SSL_CTX_set_msg_callback(ctx, OnMessage);
   SSL_CTX_set_keylog_callback(ctx, nullptr);  // session secrets are never handed out
-  SSL_CTX_set_info_callback(ctx, OnInfo);
-  // No close_notify when libcurl closes the connection: after a failed read it would be written into a
-  // connection already gone, and libcurl would keep that write's errno in place of the read's.
-  SSL_CTX_set_quiet_shutdown(ctx, 1);
+  // One request per connection: nothing to resume, and no tickets to keep.
+  SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_OFF);
+  SSL_CTX_set_options(ctx, SSL_OP_NO_TICKET);
+  ctx_ = ctx;
+  // The generator is seeded by its first use; here that is while the name is looked up, not in the
+  // handshake.
+  unsigned char seed = 0;
+  static_cast<void>(RAND_bytes(&seed, 1));
   return true;
+}
+
+IoOr<std::unique_ptr<TlsStream>> TlsSession::Handshake(std::unique_ptr<SocketStream> socket, const std::string& host,
+                                                       const Deadline& deadline) {
+  facts_ = TlsFacts{};
+  facts_.checkedHost = host;
+  SSL* ssl = ctx_ != nullptr ? SSL_new(ctx_) : nullptr;
+  if (ssl == nullptr) return IoFault{false, Cause{OutOfMemoryCause()}};
+  const int fd = socket->fd();
+  auto stream = std::make_unique<TlsStream>(ssl, std::move(socket), *this);
+  X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+  bool ready = SSL_set_fd(ssl, fd) == 1;
+  if (text::IsIpAddress(host)) {
+    ready = ready && X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) == 1;
+  } else {
+    // Only subjectAltName counts; a wildcard stands for one whole leftmost label.
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
+    ready = ready && X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) == 1 &&
+            SSL_set_tlsext_host_name(ssl, host.c_str()) == 1;
+  }
+  if (!ready) return IoFault{false, Cause{OutOfMemoryCause()}};
+  auto shaken = stream->Handshake(deadline);
+  if (!shaken.ok()) return std::move(shaken).error();
+  return stream;
 }
 
 }  // namespace rates::detail

@@ -476,34 +476,18 @@ TEST(HostileServer, NameLookupInTheSystemsWords) {
   }
 }
 
-// With almost no file descriptors left, the client cannot make its socket: the failure line says so
-// in the system's words and names the call, not in the HTTP library's. How many descriptors the
-// library takes before that differs between its versions, so the limit is lowered step by step.
+// With no descriptor left for a socket, the failure line says so in the system's words and names the
+// call and the last address tried (the loopback addresses of localhost, IPv4 first).
 TEST(HostileServer, NoFreeDescriptorNamesTheSocketCall) {
-  const std::regex socketFailure(R"(Post "https://localhost:\d+/exchanges/ns/getLatest": )"
-                                 R"(dial tcp (\[::1\]|127\.0\.0\.1):\d+: socket: too many open files)");
-  int socketFailures = 0;
-  for (int limit = 4; limit <= 16; ++limit) {
-    // Descriptors this process leaves open would count against the limit as well.
-    const std::string shell =
-        "for fd in /proc/$$/fd/*; do fd=${fd##*/}; [ \"$fd\" -gt 2 ] && eval \"exec $fd>&-\"; "
-        "done; ulimit -n " +
-        std::to_string(limit) + " && exec \"$0\"";
-    const Outcome run = RunProgramAgainst({"/bin/bash", "-c", shell, E2E_PROGRAM}, IdentityFromFiles("server"),
-                                          Fixed(testsupport::InOrder({testsupport::JsonReply("{}")})), {});
-    // Too few to start at all (the loader or a sanitizer runtime gives up): nothing to check.
-    if (run.result.exitCode != 0) continue;
-    if (run.result.err.empty()) continue;  // enough descriptors: the report was printed
-    static const std::regex line(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d 获取工商银行牌价错误：([^\r\n]*)\r\n$)");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(run.result.err, match, line)) << run.result.err;
-    const std::string failure = match[1].str();
-    if (std::regex_match(failure, socketFailure)) ++socketFailures;
-    for (const char* libraryWords : {"Failed to connect", "Couldn't connect", "after 0 ms"}) {
-      EXPECT_EQ(failure.find(libraryWords), std::string::npos) << limit << ": " << failure;
-    }
-  }
-  EXPECT_GT(socketFailures, 0);
+  const Outcome run = RunProgramAgainst({E2E_PROGRAM}, IdentityFromFiles("server"),
+                                        Fixed(testsupport::InOrder({testsupport::JsonReply("{}")})), {},
+                                        {"LD_PRELOAD=" NO_FREE_SOCKET_LIBRARY, AsanAcceptingPreload()});
+  EXPECT_EQ(run.result.exitCode, 0);
+  EXPECT_EQ(run.result.out, "");
+  ExpectOneFailureLine(run.result.err, "Post \"https://localhost:" + std::to_string(run.port) +
+                                           "/exchanges/ns/getLatest\": dial tcp [::1]:" + std::to_string(run.port) +
+                                           ": socket: too many open files");
+  EXPECT_EQ(run.requests, 0u);
 }
 
 bool Exists(const std::string& path) {

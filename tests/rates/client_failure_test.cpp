@@ -1,6 +1,6 @@
 // How GetLatest ends on everything but certificates and time-outs: connections, replies, codes.
 #include <arpa/inet.h>
-#include <curl/curl.h>
+#include <netdb.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -244,127 +244,21 @@ TEST(ClientFailure, MalformedHostSettingFailsBeforeSending) {
 
 // Causes that the tests cannot provoke without leaving the machine, and the quoting of URLs.
 TEST(ClientFailure, CausesWithoutANetwork) {
-  rates::detail::TransferFacts lookup;
-  lookup.curlCode = CURLE_COULDNT_RESOLVE_HOST;
-  lookup.host = "papi.bank.example";
-  EXPECT_EQ(rates::detail::FailureCause(lookup), "dial tcp: lookup papi.bank.example: no such host");
-
-  rates::detail::TransferFacts reset;
-  reset.curlCode = CURLE_RECV_ERROR;
-  reset.osErrno = ECONNRESET;
-  reset.localAddress = "127.0.0.1:50000";
-  reset.remoteAddress = "127.0.0.1:443";
-  reset.replyStarted = true;
-  EXPECT_EQ(rates::detail::FailureCause(reset),
-            "read tcp 127.0.0.1:50000->127.0.0.1:443: read: connection reset by peer");
-
-  // Replies that libcurl refused, told apart by its codes alone.
-  const struct {
-    CURLcode code;
-    bool headersComplete;
-    bool chunkedBody;
-    const char* cause;
-  } refusals[] = {
-      {CURLE_UNSUPPORTED_PROTOCOL, false, false, "malformed HTTP status line"},
-      {CURLE_WEIRD_SERVER_REPLY, false, false, "malformed HTTP header line"},
-      {CURLE_RECV_ERROR, true, true, "malformed chunked encoding"},
-      {CURLE_RECV_ERROR, true, false, "unexpected EOF"},
-      {CURLE_BAD_FUNCTION_ARGUMENT, true, true, "malformed HTTP trailer line"},
-  };
-  for (const auto& refusal : refusals) {
-    rates::detail::TransferFacts facts;
-    facts.curlCode = refusal.code;
-    facts.scheme = "https";
-    facts.replyStarted = true;
-    facts.headersComplete = refusal.headersComplete;
-    facts.chunkedBody = refusal.chunkedBody;
-    EXPECT_EQ(rates::detail::FailureCause(facts), refusal.cause) << refusal.code;
-  }
-  // The client's own refusal to run without its own trust store does not name the library either.
-  EXPECT_EQ(rates::detail::NoOwnTrustCause().find("curl"), std::string::npos) << rates::detail::NoOwnTrustCause();
-  // Codes that no case explains are given by number.
-  rates::detail::TransferFacts unexplained;
-  unexplained.curlCode = CURLE_UNKNOWN_OPTION;
-  EXPECT_EQ(rates::detail::FailureCause(unexplained), "HTTP client failure " + std::to_string(CURLE_UNKNOWN_OPTION));
-
-  // The sockets are the client's own: a socket() that failed is named, with the system's words.
-  rates::detail::TransferFacts noSocket;
-  noSocket.curlCode = CURLE_COULDNT_CONNECT;
-  noSocket.remoteAddress = "[::1]:443";
-  noSocket.socketErrno = EMFILE;
-  noSocket.osErrno = ECONNREFUSED;  // left over from an earlier attempt
-  EXPECT_EQ(rates::detail::FailureCause(noSocket), "dial tcp [::1]:443: socket: too many open files");
+  EXPECT_EQ(rates::detail::LookupFailureCause("papi.bank.example", EAI_NONAME, 0),
+            "dial tcp: lookup papi.bank.example: no such host");
+  EXPECT_EQ(rates::detail::LookupFailureCause("papi.bank.example", EAI_AGAIN, 0),
+            "dial tcp: lookup papi.bank.example: temporary failure in name resolution");
+  EXPECT_EQ(rates::detail::LookupFailureCause("papi.bank.example", EAI_SYSTEM, EMFILE),
+            "dial tcp: lookup papi.bank.example: too many open files");
   for (const auto& [error, words] :
        {std::pair{ENETUNREACH, "network is unreachable"}, std::pair{EHOSTUNREACH, "no route to host"},
-        std::pair{ETIMEDOUT, "connection timed out"}}) {
-    rates::detail::TransferFacts unreachable;
-    unreachable.curlCode = CURLE_COULDNT_CONNECT;
-    unreachable.remoteAddress = "192.0.2.1:443";
-    unreachable.osErrno = error;
-    EXPECT_EQ(rates::detail::FailureCause(unreachable), std::string("dial tcp 192.0.2.1:443: connect: ") + words);
+        std::pair{ETIMEDOUT, "connection timed out"}, std::pair{ECONNRESET, "connection reset by peer"}}) {
+    EXPECT_EQ(rates::detail::ErrnoText(error), words);
   }
 
   using rates::detail::Failure;
   EXPECT_EQ(rates::detail::FailureText(Failure::Send("https://h/a\"b\\c\x01\xff\xe4\xb8\xad", {"EOF"})),
             "Post \"https://h/a\\\"b\\\\c\\x01\\xff\xe4\xb8\xad\": EOF");
-}
-
-// The failure texts are the program's own whichever libcurl it is built with: no code of libcurl's,
-// whatever else is known of the transfer, comes out in the library's words.
-TEST(ClientFailure, NoCodeIsExplainedInTheLibrarysWords) {
-  std::vector<std::string> libraryWords;
-  for (int code = 0; code <= CURL_LAST; ++code) {
-    std::string words = curl_easy_strerror(static_cast<CURLcode>(code));
-    libraryWords.push_back(words);
-    words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
-    libraryWords.push_back(words);
-  }
-  rates::detail::TlsFacts quietHandshake;
-  for (int code = 0; code <= CURL_LAST; ++code) {
-    for (int variant = 0; variant < 4; ++variant) {
-      rates::detail::TransferFacts facts;
-      facts.curlCode = code;
-      facts.host = "rates.example";
-      facts.scheme = "https";
-      facts.remoteAddress = "127.0.0.1:443";
-      if (variant >= 1) facts.tls = &quietHandshake;
-      if (variant >= 2) {
-        facts.localAddress = "127.0.0.1:50000";
-        facts.replyStarted = true;
-      }
-      if (variant == 3) {
-        facts.osErrno = ECONNRESET;
-        facts.headersComplete = true;
-      }
-      const std::string cause = rates::detail::FailureCause(facts);
-      EXPECT_FALSE(cause.empty()) << code;
-      std::string lowered = cause;
-      for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      EXPECT_EQ(lowered.find("curl"), std::string::npos) << cause;
-      for (const std::string& words : libraryWords) {
-        EXPECT_EQ(cause.find(words), std::string::npos) << "code " << code << ": " << cause << " holds " << words;
-      }
-    }
-  }
-}
-
-// The same holds for URLs the client cannot use: the URL parser's codes, never its words.
-TEST(ClientFailure, NoUrlFaultIsExplainedInTheLibrarysWords) {
-  std::vector<std::string> libraryWords;
-  for (int code = 1; code <= CURLUE_LAST; ++code) {
-    const std::string words = curl_url_strerror(static_cast<CURLUcode>(code));
-    std::string lowered = words;
-    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    libraryWords.push_back(words);
-    libraryWords.push_back(lowered);
-  }
-  for (int code = 1; code <= CURLUE_LAST; ++code) {
-    const std::string reason = rates::detail::UrlFaultCause(code);
-    EXPECT_FALSE(reason.empty()) << code;
-    for (const std::string& words : libraryWords) {
-      EXPECT_EQ(reason.find(words), std::string::npos) << "code " << code << ": " << reason << " holds " << words;
-    }
-  }
 }
 
 }  // namespace

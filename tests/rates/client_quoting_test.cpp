@@ -1,5 +1,5 @@
 // The rates client's failure texts quote URLs and reply lines with the same escapes as the rest.
-#include <curl/curl.h>
+#include <netdb.h>
 #include <gtest/gtest.h>
 #include <openssl/x509_vfy.h>
 
@@ -58,19 +58,13 @@ TEST(RatesQuotingTest, RedirectHostIsEscapedInEveryCause) {
     EXPECT_TRUE(target.connections().empty());
 
     // The causes that name a host escape it wherever it stands, whatever reaches them.
-    TransferFacts lookup;
-    lookup.curlCode = CURLE_COULDNT_RESOLVE_HOST;
-    lookup.host = raw;
-    EXPECT_EQ(FailureCause(lookup), "dial tcp: lookup " + shown + ": no such host");
+    EXPECT_EQ(LookupFailureCause(raw, EAI_NONAME, 0), "dial tcp: lookup " + shown + ": no such host");
 
     TlsFacts noNames;
     noNames.faults.push_back({X509_V_ERR_HOSTNAME_MISMATCH, 0, "", "", ""});
     noNames.checkedHost = raw;
     noNames.leafHasAltNames = true;
-    TransferFacts unnamed;
-    unnamed.curlCode = CURLE_PEER_FAILED_VERIFICATION;
-    unnamed.tls = &noNames;
-    EXPECT_EQ(FailureCause(unnamed),
+    EXPECT_EQ(PeerTlsFaultCause(noNames),
               "tls: failed to verify certificate: x509: certificate is not valid for any names, but wanted to match " +
                   shown);
   }

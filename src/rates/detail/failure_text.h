@@ -1,9 +1,9 @@
 #pragma once
-// Every text of a failure the client reports: the words for libcurl's, OpenSSL's and zlib's codes
-// and for the client's own findings about a reply (the causes), and the one function that places a
-// cause in the text the user is shown; all made here and nowhere else.
+// The one function that places a cause in the text the user is shown, the translations of errno,
+// resolver, OpenSSL and zlib codes into words, and the words that more than one step of the client uses.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,27 +12,8 @@
 
 namespace rates::detail {
 
-// What is known about a transfer that libcurl ended with an error: codes and numbers only, never
-// libcurl's own messages, whose wording differs from one libcurl version to the next.
-struct TransferFacts {
-  int curlCode = 0;              // CURLcode
-  long osErrno = 0;              // CURLINFO_OS_ERRNO; once the request was under way, only an errno met after that
-  int socketErrno = 0;           // errno of socket() at the last connection attempt; 0 when it made one
-  std::string host;              // host of the request URL, without brackets
-  std::string scheme;            // scheme of the request URL
-  std::string remoteAddress;     // "ip:port" of the last connection attempt, "[ip]:port" for IPv6
-  std::string localAddress;      // "ip:port" of our end, when connected
-  bool replyStarted = false;     // some of the reply (its status line, or any first bytes) has arrived
-  bool headersComplete = false;  // the empty line after the reply headers has been read
-  bool chunkedBody = false;      // the reply headers announced the chunked transfer coding
-  const TlsFacts* tls = nullptr;
-};
-
 // The text the user is shown for `failure`, as its stage says (failure.h).
 std::string FailureText(const Failure& failure);
-
-// The cause of a failure libcurl ended the transfer with.
-std::string FailureCause(const TransferFacts& facts);
 
 // `url` as it may be shown: the password of a "user:password@" part replaced by "xxxxx".
 std::string UrlWithoutPassword(std::string_view url);
@@ -44,22 +25,21 @@ std::string EofCause(bool replyStarted);
 // (and for `error`, the errno of EAI_SYSTEM); no such name is "no such host".
 std::string LookupFailureCause(std::string_view host, int code, int error);
 
-// The time-out ran out before the final reply's headers arrived.
+// The time-out ran out before the final reply's headers arrived, or while the body was read.
 std::string HeadersTimeoutCause();
+std::string BodyTimeoutCause();
 
 // Causes found while sending: a URL of another scheme, the redirect limit.
 std::string UnsupportedSchemeCause(std::string_view scheme);
 std::string RedirectLimitCause(int redirects);
 
-// URLs: why libcurl's URL parser refused one (`code` is a CURLUcode), and a redirect's Location
-// that is no URL for that reason.
-std::string UrlFaultCause(int code);
+// URLs: one without a host, and a redirect's Location that is no URL for `reason`.
 std::string MissingHostCause();
 std::string LocationFaultCause(std::string_view location, std::string_view reason);
 
 // Faults of the reply head; `line`, `item`, `code` and `version` are the peer's text, quoted.
 std::string MalformedReplyCause(std::string_view line);
-// A status line refused whole: its words are not shown, since a libcurl that refuses it keeps it.
+// A status line refused whole: a version other than HTTP/1.0 and HTTP/1.1, or a code that is no code.
 std::string MalformedStatusLineCause();
 std::string MalformedStatusCodeCause(std::string_view code);
 std::string MalformedVersionCause(std::string_view version);
@@ -78,6 +58,14 @@ std::string GzipFaultCause(GzipFault fault, std::uint64_t offset = 0);
 
 // The client itself could not go on.
 std::string OutOfMemoryCause();
-std::string NoOwnTrustCause();
+
+// The system's words for an errno value, as a cause goes on: "connection reset by peer".
+std::string ErrnoText(int error);
+
+// What the TLS peer's own doing explains: a certificate that failed verification (the most telling
+// fault), an answer in plain HTTP, an alert it sent. None when it explains nothing.
+std::optional<std::string> PeerTlsFaultCause(const TlsFacts& tls);
+// OpenSSL's words for the error code that ended a handshake or a read: "tls: wrong version number".
+std::string TlsErrorCause(unsigned long error);
 
 }  // namespace rates::detail

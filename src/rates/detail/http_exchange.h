@@ -1,16 +1,14 @@
 #pragma once
-// One exchange: one HTTP request and its reply, over one libcurl transfer, exactly as the client puts
-// it on the wire. Following redirects takes a series of exchanges (http_client.h).
-#include <chrono>
+// One exchange: one HTTP/1.1 request on a connection of its own and its reply, exactly as the client
+// puts it on the wire. Following redirects takes a series of exchanges (http_client.h).
 #include <string>
 #include <vector>
 
+#include "rates/detail/byte_stream.h"
 #include "rates/detail/failure.h"
 #include "rates/detail/request_url.h"
 #include "rates/detail/tls_session.h"
 #include "rates/detail/trust_store.h"
-
-typedef void CURL;
 
 namespace rates::detail {
 
@@ -18,7 +16,6 @@ struct ExchangeRequest {
   bool post = true;  // POST without a body, or GET
   RequestUrl url;
   std::vector<std::string> headerLines;  // every header line, in wire order, without line ends
-  std::chrono::milliseconds timeout{0};  // what is left of the series' time; must be positive
 };
 
 struct ExchangeReply {
@@ -29,26 +26,25 @@ struct ExchangeReply {
   bool redirect() const { return !location.empty(); }
 };
 
-// Owns one libcurl handle for a series of exchanges (a request and its redirects), set up for each:
-// no proxy (the proxy variables of the environment are ignored), HTTP/1.1, TLS 1.2 and 1.3 without
-// ALPN, the given trust store as the only trust, no cookies, no redirects followed by libcurl, no
-// content decoding by libcurl (the request asks for gzip itself, and a gzip reply is decoded here).
+// The request's bytes: request line, header lines, empty line.
+std::string RequestBytes(const ExchangeRequest& request);
+
+// Writes the request to `stream`, a connection to the request's server, and reads its reply. A
+// failure before the reply head is complete is a failure to send to the request's URL; one after, a
+// failure to read.
+FailureOr<ExchangeReply> ExchangeOver(ByteStream& stream, const ExchangeRequest& request, const Deadline& deadline);
+
+// The connections of a series of exchanges (a request and its redirects): each looks its host up,
+// connects directly (there is no proxy), and for https runs TLS 1.2 or 1.3 without ALPN with the
+// given trust store as the only trust. No cookies, no connection kept for a later exchange.
 class HttpTransport {
  public:
-  explicit HttpTransport(const TrustStore& trust);
-  ~HttpTransport();
-  HttpTransport(const HttpTransport&) = delete;
-  HttpTransport& operator=(const HttpTransport&) = delete;
+  explicit HttpTransport(const TrustStore& trust) : tls_(trust) {}
 
-  // Sends the request and reads its reply. A failure before the reply headers are complete is a
-  // failure to send to the request's URL; one after, a failure to read.
-  FailureOr<ExchangeReply> Exchange(const ExchangeRequest& request);
+  FailureOr<ExchangeReply> Exchange(const ExchangeRequest& request, const Deadline& deadline);
 
  private:
-  // Connections that libcurl keeps call into the session until the handle is gone; ~HttpTransport
-  // cleans the handle up in its body, before any member is destroyed.
   TlsSession tls_;
-  CURL* curl_ = nullptr;
 };
 
 }  // namespace rates::detail

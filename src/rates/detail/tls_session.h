@@ -1,8 +1,10 @@
 #pragma once
-// The TLS side of a series of exchanges: each new connection's set-up, and what its handshake revealed.
+// The TLS side of the client: the context of its connections, their handshakes, and what they revealed.
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "rates/detail/byte_stream.h"
 #include "rates/detail/trust_store.h"
 
 namespace rates::detail {
@@ -26,29 +28,37 @@ struct TlsFacts {
   int receivedAlert = -1;        // description number of an alert the server sent; -1 when none
   bool plainHttpAnswer = false;  // the server's first record began with "HTTP/"
   bool firstRecordSeen = false;
-  unsigned long handshakeError = 0;  // the OpenSSL error that ended the handshake; 0 when none
 };
 
+class TlsStream;
+class SocketStream;
+
+// The TLS side of a series of exchanges: one context for all its connections, each connection's
+// set-up, and what its handshake revealed.
 class TlsSession {
  public:
   explicit TlsSession(const TrustStore& trust) : trust_(trust) {}
+  ~TlsSession();
   TlsSession(const TlsSession&) = delete;
   TlsSession& operator=(const TlsSession&) = delete;
 
-  // Starts a request to `host` (a name, or an address without brackets); forgets earlier facts.
-  void BeginRequest(const std::string& host);
+  // Makes the context ready (the trust store as the only trust, TLS 1.2 and 1.3, no ALPN, verification
+  // that records every fault, the observers) and the random generator seeded, so that the work is done
+  // while a name is looked up or a socket connects. Once per session; false when OpenSSL is out of
+  // memory, and no connection may be made then.
+  [[nodiscard]] bool Prepare();
 
-  // Sets up the context of a new connection: the trust store as the only trust, the name check,
-  // verification that records every fault, and the observers. The context must not outlive *this.
-  // False when the trust store could not be made (OpenSSL out of memory): nothing may be trusted then.
-  [[nodiscard]] bool Configure(SSL_CTX* ctx);
+  // Runs the handshake over `socket` with the server name `host` (a name without a trailing dot, or an
+  // address), which the certificate must be valid for. Forgets the facts of earlier connections.
+  IoOr<std::unique_ptr<TlsStream>> Handshake(std::unique_ptr<SocketStream> socket, const std::string& host,
+                                             const Deadline& deadline);
 
   const TlsFacts& facts() const { return facts_; }
   TlsFacts& mutableFacts() { return facts_; }
 
  private:
   const TrustStore& trust_;
-  std::string host_;
+  SSL_CTX* ctx_ = nullptr;
   TlsFacts facts_;
 };
 
