@@ -75,8 +75,8 @@ std::string Run(std::string_view peerBytes, std::size_t piece) {
       const std::string text = FailureText(exchanged.error());
       Require(text.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos, "a failure is one line", text);
       if (exchanged.error().stage == Failure::Stage::kSend) {
-        Require(text.starts_with("Post \"https://rates.example/exchanges/ns/getLatest\": "), "a send failure names the URL",
-                text);
+        Require(text.starts_with("Post \"https://rates.example/exchanges/ns/getLatest\": "),
+                "a send failure names the URL", text);
       }
       outcome = "failed " + text;
     }

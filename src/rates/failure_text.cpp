@@ -264,6 +264,8 @@ std::string TlsErrorCause(unsigned long error) {
   return "tls: " + std::string(reason != nullptr ? reason : "handshake failed");
 }
 
-std::string BodyTimeoutCause() { return std::string(kDeadline) + " (client time-out or cancellation while reading body)"; }
+std::string BodyTimeoutCause() {
+  return std::string(kDeadline) + " (client time-out or cancellation while reading body)";
+}
 
 }  // namespace rates::detail

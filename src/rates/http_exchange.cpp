@@ -29,7 +29,9 @@ Failure Placed(const ExchangeRequest& request, bool headComplete, IoFault fault)
 // there is nothing more to read, until the body ends.
 FailureOr<ExchangeReply> ReadReply(ByteStream& stream, const ExchangeRequest& request, const Deadline& deadline) {
   ReplyReader reader;
-  const auto placed = [&](Cause cause) { return Placed(request, reader.head().complete(), IoFault{false, std::move(cause)}); };
+  const auto placed = [&](Cause cause) {
+    return Placed(request, reader.head().complete(), IoFault{false, std::move(cause)});
+  };
   std::array<char, 16 << 10> buffer;
   for (;;) {
     auto got = stream.ReadSome(buffer.data(), buffer.size(), deadline);

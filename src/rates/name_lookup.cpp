@@ -60,7 +60,9 @@ void Run(const std::shared_ptr<NameLookup::Shared>& shared, const std::string& h
 
 std::optional<std::vector<SocketAddress>> AddressesWithoutLookup(const std::string& host) {
   if (auto address = SocketAddress::FromText(host)) return std::vector<SocketAddress>{*address};
-  const std::string lowered = text::AsciiLowered(host);
+  // localhost and the names under it, with or without the root's trailing dot, are loopback.
+  std::string lowered = text::AsciiLowered(host);
+  if (lowered.ends_with('.')) lowered.pop_back();
   if (lowered == "localhost" || lowered.ends_with(".localhost")) {
     return std::vector<SocketAddress>{*SocketAddress::FromText("127.0.0.1"), *SocketAddress::FromText("::1")};
   }

@@ -2,11 +2,10 @@
 
 #include <arpa/inet.h>
 #include <openssl/err.h>
+#include <openssl/rand.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-
-#include <openssl/rand.h>
 #include <stdlib.h>
 
 #include <cstring>

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/expected_report.h"
 #include "support/files.h"
 #include "support/process_runner.h"
 #include "support/program_port.h"
@@ -397,13 +398,7 @@ TEST_P(HostileServerTest, EndsInTimeWithOneFailureLineAndBoundedMemory) {
 INSTANTIATE_TEST_SUITE_P(Scenarios, HostileServerTest, ::testing::ValuesIn(kScenarios),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
-const std::string kEmptyReport =
-    "+------+------+------------+------------+------------+------------+----------+\n"
-    "| 币种 | 缩写 | 现汇买入价 | 现钞买入价 | 现汇卖出价 | 现钞卖出价 | 发布时间 |\n"
-    "+------+------+------------+------------+------------+------------+----------+\n"
-    "备注：\n"
-    "1. 单位：人民币/100外币。\n"
-    "2. 本牌价展示的汇率仅供参考，成交价以各地分行实际交易汇率为准。\n";
+using reporttest::kEmptyReport;
 
 // OpenSSL verifies chains up to 100 intermediates deep by default, and the program leaves that as it
 // is: a chain of 50 below the trusted root is verified like a short one. What bounds the work is the
@@ -488,6 +483,55 @@ TEST(HostileServer, NoFreeDescriptorNamesTheSocketCall) {
                                            "/exchanges/ns/getLatest\": dial tcp [::1]:" + std::to_string(run.port) +
                                            ": socket: too many open files");
   EXPECT_EQ(run.requests, 0u);
+}
+
+// Runs the build aimed at rates.invalid with the scripted resolver in `mode`, against a server for
+// that name whose first reply redirects to `location` ({port} marked) and whose next replies are empty
+// reports. The names looked up, in order, are left in `lookups`.
+Outcome RunNamedRedirect(const std::string& mode, const std::string& location, std::vector<std::string>& lookups,
+                         std::vector<std::string> environment = {}) {
+  const testsupport::TempDir scratch;
+  const std::string log = (scratch.Path() / "lookups.log").string();
+  environment.insert(environment.end(), {"LD_PRELOAD=" SCRIPTED_LOOKUP_LIBRARY, AsanAcceptingPreload(),
+                                         "TESQUAL_TEST_LOOKUP=" + mode, "TESQUAL_TEST_LOOKUP_LOG=" + log});
+  const Outcome run = RunProgramAgainst(
+      {E2E_NAMED_PROGRAM}, IdentityFromFiles("named"),
+      [location](std::uint16_t port) {
+        return Responder([location = WithPort(location, port)](std::size_t connection) {
+          if (connection == 0 && !location.empty()) return testsupport::RedirectReply(302, location);
+          return testsupport::JsonReply(R"({"code":0,"data":[]})");
+        });
+      },
+      {}, environment);
+  std::istringstream names(ReadFile(log));
+  lookups.clear();
+  for (std::string name; std::getline(names, name);) lookups.push_back(name);
+  return run;
+}
+
+// Each host is looked up once, by the client alone and as the URL gives it: with the root's trailing
+// dot (checked in the certificate without it), or starting with a hyphen.
+TEST(HostileServer, RedirectHostsAreLookedUpOnceAsGiven) {
+  for (const std::string host : {"rates.invalid.", "-rates.invalid"}) {
+    std::vector<std::string> lookups;
+    const Outcome run = RunNamedRedirect("LOOPBACK", "https://" + host + ":{port}/final", lookups);
+    EXPECT_EQ(run.result.err, "") << host;
+    EXPECT_EQ(run.result.out, kEmptyReport) << host;
+    EXPECT_EQ(lookups, (std::vector<std::string>{"rates.invalid", host}));
+  }
+}
+
+// Addresses that refuse are left at once, however many come before the one that answers.
+TEST(HostileServer, RefusingAddressesBeforeTheLiveOne) {
+  for (const char* refusing : {"5", "20"}) {
+    std::vector<std::string> lookups;
+    const Outcome run =
+        RunNamedRedirect("REFUSING", "", lookups, {std::string("TESQUAL_TEST_LOOKUP_REFUSING=") + refusing});
+    Report(std::string("RefusingAddresses") + refusing, run);
+    EXPECT_EQ(run.result.err, "") << refusing;
+    EXPECT_EQ(run.result.out, kEmptyReport) << refusing;
+    EXPECT_LT(run.wall, 2s) << refusing;  // a fallback delay of 200 ms per refusal would be 4 s for 20
+  }
 }
 
 bool Exists(const std::string& path) {

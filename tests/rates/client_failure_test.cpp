@@ -1,7 +1,7 @@
 // How GetLatest ends on everything but certificates and time-outs: connections, replies, codes.
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -116,6 +116,17 @@ TEST(ClientFailure, TrailersWithinTheBoundAreIgnored) {
   std::string trailers;
   while (trailers.size() < (60u << 10)) trailers += "X-Trailer: 0123456789abcdef\r\n";
   EXPECT_EQ(Fetch(HttpReply(200, {{"Transfer-Encoding", "chunked"}}, body + trailers + "\r\n")).text(), "");
+  // The bound is on the trailers as a whole, whatever the length of one line.
+  const std::string longLine = "X-Long: " + std::string(8 << 10, 'l') + "\r\n";
+  EXPECT_EQ(Fetch(HttpReply(200, {{"Transfer-Encoding", "chunked"}}, body + longLine + "\r\n")).text(), "");
+}
+
+// The chunked coding frames the body whatever a Content-Length says beside it.
+TEST(ClientFailure, ChunkedCodingOverridesContentLength) {
+  const std::string body = testsupport::Chunked({R"({"code":0,)", R"("data":[]})"});
+  const Result r =
+      Fetch(Reply{}.Send(ReplyHead(200, {{"Content-Length", "5000000"}, {"Transfer-Encoding", "chunked"}}) + body));
+  EXPECT_EQ(r.text(), "");
 }
 
 TEST(ClientFailure, StatusIsNeverLookedAt) {

@@ -1,6 +1,6 @@
 // The rates client's failure texts quote URLs and reply lines with the same escapes as the rest.
-#include <netdb.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <openssl/x509_vfy.h>
 
 #include <string>

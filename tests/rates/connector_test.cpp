@@ -1,4 +1,6 @@
 // Connecting: the order of addresses, moving on from one that refuses or stays silent, the deadline.
+#include "rates/detail/connector.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -9,8 +11,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "rates/detail/connector.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-#include "report/expected_report.h"
+#include "support/expected_report.h"
 #include "support/files.h"
 #include "support/process_runner.h"
 #include "support/program_port.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "report/expected_report.h"
 #include "report/report.h"
+#include "support/expected_report.h"
 #include "support/line_capture.h"
 
 namespace report {

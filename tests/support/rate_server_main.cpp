@@ -5,7 +5,8 @@
 //       writes DIR/ca.pem (a fresh test root), DIR/server-chain.pem and DIR/server-key.pem (a server
 //       certificate for localhost and 127.0.0.1 issued by it), and DIR/chain50-chain.pem and
 //       DIR/chain50-key.pem (the same kind of server certificate, issued through a chain of 50
-//       intermediate CAs below that root, all sent by the server), then exits.
+//       intermediate CAs below that root, all sent by the server), and DIR/named-chain.pem and
+//       DIR/named-key.pem (a server certificate for rates.invalid and -rates.invalid), then exits.
 //   tesqual_test_rate_server --cert CHAIN.pem --key KEY.pem --reply FILE [--port N] [--count N]
 //                            [--lifetime SECONDS] [--record FILE]
 //       answers every request with the bytes of FILE exactly as they are (status line, headers and
@@ -57,9 +58,15 @@ int MakeCerts(const std::filesystem::path& dir) {
   testsupport::CertificateAuthority issuer = root;
   for (int i = 1; i <= 50; ++i) issuer = issuer.Intermediate("tesqual local intermediate " + std::to_string(i));
   const testsupport::ServerIdentity chain50 = issuer.IssueLeaf(spec);
+  // A server for builds aimed at a name only a (scripted) look-up knows, and the names it redirects to.
+  testsupport::LeafOptions namedSpec = spec;
+  namedSpec.dnsNames = {"rates.invalid", "-rates.invalid"};
+  namedSpec.ipAddresses = {};
+  const testsupport::ServerIdentity named = root.IssueLeaf(namedSpec);
   if (!WriteFile(dir / "ca.pem", root.certPem()) || !WriteFile(dir / "server-chain.pem", identity.chainPem) ||
       !WriteFile(dir / "server-key.pem", identity.keyPem) || !WriteFile(dir / "chain50-chain.pem", chain50.chainPem) ||
-      !WriteFile(dir / "chain50-key.pem", chain50.keyPem)) {
+      !WriteFile(dir / "chain50-key.pem", chain50.keyPem) || !WriteFile(dir / "named-chain.pem", named.chainPem) ||
+      !WriteFile(dir / "named-key.pem", named.keyPem)) {
     std::cerr << "tesqual_test_rate_server: cannot write to " << dir << "\n";
     return 1;
   }
