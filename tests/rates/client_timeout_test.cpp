@@ -40,7 +40,7 @@ TEST(ClientTimeout, SlowHeadersGiveTheWrappedText) {
   std::string hostPort;
   const Timed t = Fetch(Reply{}.Wait(3s).Send(kHead + kBody), 400ms, &hostPort);
   EXPECT_EQ(t.text, "Post \"" + RateUrl(hostPort) + "\": " + kHeadersTimeout);
-  EXPECT_GE(t.took, 380ms);  // libcurl counts whole milliseconds: it may end a fraction early
+  EXPECT_GE(t.took, 400ms);  // every wait ends at the deadline, never before it
   EXPECT_LT(t.took, 2s);
 }
 
