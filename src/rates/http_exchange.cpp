@@ -194,7 +194,9 @@ CauseOr<HeaderList> MakeHeaderList(const std::vector<std::string>& lines) {
 // Every line is ours: a custom Host line and the custom request method keep libcurl from adding
 // Host, Content-Length or Content-Type; Accept and User-Agent are in the list as well.
 void SetRequest(CURL* c, const ExchangeRequest& request, curl_slist* headerLines) {
-  curl_easy_setopt(c, CURLOPT_URL, request.url.text.c_str());
+  // Only what goes on the wire: no userinfo (libcurl would send it), no fragment, A-labels.
+  const std::string wireUrl = request.url.scheme + "://" + request.url.hostHeader + request.url.target;
+  curl_easy_setopt(c, CURLOPT_URL, wireUrl.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   if (request.post) {
     curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "POST");
@@ -317,7 +319,7 @@ FailureOr<ExchangeReply> HttpTransport::Exchange(const ExchangeRequest& original
   Transfer transfer;
   transfer.request = &request;
   transfer.curl = curl_;
-  tls_.BeginRequest(request.url.host);
+  tls_.BeginRequest(request.url.serverName);
   curl_easy_reset(curl_);
   SetRequest(curl_, request, headerLines.value().get());
   CauseOr<Done> connection = SetConnection(curl_, tls_);
