@@ -155,7 +155,7 @@ Reference Transform(const Reference* base, Reference ref) {
     if (ref.path.empty()) {
       target.path = base->path;
       target.hasQuery = ref.hasQuery || base->hasQuery;
-      target.query = ref.hasQuery ? std::move(ref.query) : base->query;
+      target.query = ref.hasQuery ? ref.query : base->query;
     } else {
       target.path = RemoveDotSegments(ref.path.starts_with('/') ? ref.path : Merge(*base, ref.path));
       target.hasQuery = ref.hasQuery;
@@ -179,7 +179,8 @@ std::string Encoded(std::string_view part, std::string_view delimiters) {
   out.reserve(part.size());
   for (std::size_t i = 0; i < part.size(); ++i) {
     const char c = part[i];
-    if (c == '%' ? IsEscapeAt(part, i) : IsUnreserved(c) || IsSubDelim(c) || delimiters.find(c) != std::string_view::npos) {
+    if (c == '%' ? IsEscapeAt(part, i)
+                 : IsUnreserved(c) || IsSubDelim(c) || delimiters.find(c) != std::string_view::npos) {
       out += c;
       continue;
     }
@@ -257,7 +258,7 @@ CauseOr<std::string> NameOf(std::string_view written) {
 // nothing a server may send a client to, and an IPvFuture literal ("v1.x") is no address to connect
 // to: both are refused, as is all that is no IPv6 address.
 CauseOr<std::string> Ipv6AddressOf(std::string_view literal) {
-  const std::string address(literal);
+  std::string address(literal);
   in6_addr parsed{};
   if (address.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos ||
       inet_pton(AF_INET6, address.c_str(), &parsed) != 1) {
