@@ -128,19 +128,18 @@ TEST(ClientRedirect, ReferencesResolveAgainstTheRequestUrl) {
 }
 
 // Userinfo in a Location is shown masked in failures and never sent: the follow-up carries the same
-// headers as the first request and no other.
+// headers as the first request and no other. A space in its query goes out percent-encoded.
 TEST(ClientRedirect, UserinfoNeverBecomesAHeader) {
   TlsTestServer target(TestPki::Shared().good, InOrder({JsonReply("{}")}));
-  TlsTestServer first(
-      TestPki::Shared().good,
-      InOrder({RedirectReply(307, "https://user:secret@localhost:" + std::to_string(target.port()) + "/final")}));
+  const std::string port = std::to_string(target.port());
+  TlsTestServer first(TestPki::Shared().good,
+                      InOrder({RedirectReply(307, "https://user:secret@localhost:" + port + "/final?a b")}));
   EXPECT_EQ(ErrorText(rates::GetLatest(*MakeClient(first.hostPort()))), "");
   ASSERT_EQ(target.requests().size(), 1u);
   const std::string followUp = target.requests()[0];
   EXPECT_EQ(followUp.find("Authorization"), std::string::npos) << followUp;
   EXPECT_EQ(followUp.find("secret"), std::string::npos) << followUp;
-  EXPECT_EQ(followUp.rfind("POST /final HTTP/1.1\r\nHost: localhost:" + std::to_string(target.port()) + "\r\n", 0), 0u)
-      << followUp;
+  EXPECT_EQ(followUp.rfind("POST /final?a%20b HTTP/1.1\r\nHost: localhost:" + port + "\r\n", 0), 0u) << followUp;
 }
 
 // Host names a redirect leads to: one with the root's trailing dot is checked in the certificate and
