@@ -1,7 +1,6 @@
 #include "table/detail/draw.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "textwidth/textwidth.h"
 
@@ -11,29 +10,14 @@ namespace {
 
 bool IsOn(Switch value) { return value == Switch::kOn; }
 
-// A text's columns, and whether they add up with its neighbours' (textwidth::MeasuresAlike).
-struct TextMeasure {
-  long long columns;
-  bool alike;
-};
-
-TextMeasure Measure(std::string_view text) {
-  // Most cells measure alike, and then one pass tells both.
-  if (const std::optional<std::size_t> columns = textwidth::AlikeColumns(text)) {
-    return {static_cast<long long>(*columns), true};
-  }
-  return {static_cast<long long>(textwidth::TextColumns(text)), false};
-}
-
-std::size_t Repeat(std::string& out, std::string_view unit, long long count) {
-  if (count <= 0) return 0;
+void Repeat(std::string& out, std::string_view unit, long long count) {
+  if (count <= 0) return;
   const auto times = static_cast<std::size_t>(count);
   if (unit.size() == 1) {
     out.append(times, unit.front());
   } else {
     for (std::size_t i = 0; i < times; ++i) out += unit;
   }
-  return times;
 }
 
 // Cuts a text to at most `width` columns. The cutter takes some malformed escape sequences (such as
@@ -145,8 +129,7 @@ SectionLook::SectionLook(Alignment alignment, std::string_view leftPadding, std:
       leftPadding_(leftPadding),
       rightPadding_(rightPadding),
       leftColumns_(textwidth::TextColumns(leftPadding)),
-      rightColumns_(textwidth::TextColumns(rightPadding)),
-      paddingsMeasureAlike_(textwidth::MeasuresAlike(leftPadding) && textwidth::MeasuresAlike(rightPadding)) {}
+      rightColumns_(textwidth::TextColumns(rightPadding)) {}
 
 void PlaceCell(std::string& out, std::string_view text, std::size_t width, const SectionLook& look) {
   if (width < 1) return;
@@ -159,55 +142,44 @@ void PlaceCell(std::string& out, std::string_view text, std::size_t width, const
 
   const long long room = std::max(0LL, w - leftColumns - rightColumns);
   std::string cut;
-  TextMeasure measure = Measure(text);
-  if (measure.columns > room) {
+  auto textColumns = static_cast<long long>(textwidth::TextColumns(text));
+  if (textColumns > room) {
     cut = FitWithin(text, room);
     text = cut;
-    measure = Measure(text);
+    textColumns = static_cast<long long>(textwidth::TextColumns(text));
   }
-  const long long textColumns = measure.columns;
 
   const long long spare = std::max(0LL, w - textColumns);
   const std::string_view leftUnit = leftPadding.empty() ? std::string_view(" ") : leftPadding;
   const std::string_view rightUnit = rightPadding.empty() ? std::string_view(" ") : rightPadding;
-  const long long leftUnitColumns = leftPadding.empty() ? 1 : leftColumns;
-  const long long rightUnitColumns = rightPadding.empty() ? 1 : rightColumns;
 
-  long long columns = textColumns;
   switch (look.alignment()) {
-    case Alignment::kLeft: {
+    case Alignment::kLeft:
       out += leftPadding;
       out += text;
-      const std::size_t fills = Repeat(out, rightUnit, spare - leftColumns);
-      columns += leftColumns + static_cast<long long>(fills) * rightUnitColumns;
+      Repeat(out, rightUnit, spare - leftColumns);
       break;
-    }
     case Alignment::kCenter: {
       const long long gap = spare - leftColumns - rightColumns;
       const long long before = gap / 2;
-      const std::size_t leftFills = Repeat(out, leftUnit, before);
+      Repeat(out, leftUnit, before);
       out += leftPadding;
       out += text;
       out += rightPadding;
-      const std::size_t rightFills = Repeat(out, rightUnit, gap - before);
-      columns += static_cast<long long>(leftFills) * leftUnitColumns + leftColumns + rightColumns +
-                 static_cast<long long>(rightFills) * rightUnitColumns;
+      Repeat(out, rightUnit, gap - before);
       break;
     }
-    case Alignment::kRight: {
-      const std::size_t fills = Repeat(out, leftUnit, spare - rightColumns);
+    case Alignment::kRight:
+      Repeat(out, leftUnit, spare - rightColumns);
       out += text;
       out += rightPadding;
-      columns += static_cast<long long>(fills) * leftUnitColumns + rightColumns;
       break;
-    }
   }
 
-  // Final fit, measured on the placed text as a whole unless its parts are known to add up.
-  if (!look.paddingsMeasureAlike() || !measure.alike) {
-    CloseOpenEnd(out, start);
-    columns = static_cast<long long>(textwidth::TextColumns(std::string_view(out).substr(start)));
-  }
+  // Final fit, measured on the placed text as a whole: escape sequences and UTF-8 cut short in the
+  // parts can join across them.
+  CloseOpenEnd(out, start);
+  auto columns = static_cast<long long>(textwidth::TextColumns(std::string_view(out).substr(start)));
   if (columns > w) {
     std::string fitted = FitWithin(std::string_view(out).substr(start), w);
     out.resize(start);

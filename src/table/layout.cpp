@@ -1,7 +1,6 @@
 #include "table/detail/layout.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "table/detail/title_format.h"
 #include "table/detail/trim.h"
@@ -52,17 +51,6 @@ std::string_view PrepareText(std::string_view cell, const TableSwitches& switche
   return text;
 }
 
-// Whether the text holds the byte: memchr itself, without find's wrapper, as this runs for every cell.
-bool Holds(std::string_view text, char byte) {
-  return !text.empty() && std::memchr(text.data(), byte, text.size()) != nullptr;
-}
-
-// Exactly when PrepareText gives the cell itself and the cell has no line feed to split at.
-bool CellStandsAsGiven(std::string_view cell, const TableSwitches& switches, const SectionSettings& section) {
-  return section.titleFormatting != Switch::kOn && TrimCell(cell, switches).size() == cell.size() &&
-         !Holds(cell, '\t') && !Holds(cell, '\n');
-}
-
 SectionLook LookOf(const SectionSettings& section) {
   return SectionLook(section.alignment.value_or(Alignment::kLeft), section.padding.left, section.padding.right);
 }
@@ -91,28 +79,6 @@ class WidthCollector {
  private:
   std::vector<std::size_t> widths_;
   std::size_t floor_ = 0;
-};
-
-// A row as it is stored, when that is its one line and every column is shown: its cells, filled up
-// with empty texts to the column count.
-class StoredRowLine final : public VisualLines {
- public:
-  explicit StoredRowLine(std::size_t columnCount) : columnCount_(columnCount) {}
-
-  void Show(std::span<const std::string_view> cells) { cells_ = cells; }
-
-  std::size_t LineCount() const override { return 1; }
-  std::span<const std::string_view> Line(std::size_t /*i*/) const override {
-    if (cells_.size() == columnCount_) return cells_;
-    filled_.assign(cells_.begin(), cells_.end());
-    filled_.resize(columnCount_);
-    return filled_;
-  }
-
- private:
-  std::size_t columnCount_;
-  std::span<const std::string_view> cells_;
-  mutable std::vector<std::string_view> filled_;
 };
 
 }  // namespace
@@ -157,14 +123,6 @@ void RowGrid::Split(std::span<const std::string> texts) {
   Start(texts.size());
   for (std::size_t c = 0; c < cellCount_; ++c) AddCell(c, texts[c]);
   Finish();
-}
-
-bool RowGrid::StandsAsGiven(std::span<const std::string_view> cells, const TableSwitches& switches,
-                            const SectionSettings& section) {
-  for (const std::string_view cell : cells) {
-    if (!CellStandsAsGiven(cell, switches, section)) return false;
-  }
-  return !cells.empty();
 }
 
 bool RowGrid::IsLeftOut(std::size_t line, const TableSwitches& switches) const {
@@ -247,18 +205,10 @@ PreparedTable TableLayout::Prepare() {
     if (hiding && !text.empty()) hasContent[cell] = true;
     widths.Add(cell, bodyPadding + textwidth::TextColumns(text));
   };
-  bool everyRowAsGiven = true;
   RowGrid grid;
   rows_.ForEach([&](std::span<const std::string_view> cells) {
     columnCount_ = std::max(columnCount_, cells.size());
     if (hiding && hasContent.size() < cells.size()) hasContent.resize(cells.size(), false);
-    // The usual row stands as given: preparing it would give its cells as its one line.
-    if (RowGrid::StandsAsGiven(cells, switches, settings_.body)) {
-      widths.AtLeast(bodyPadding);
-      for (std::size_t c = 0; c < cells.size(); ++c) measure(c, cells[c]);
-      return;
-    }
-    everyRowAsGiven = false;
     grid.Prepare(cells, switches, settings_.body);
     for (std::size_t l = 0; l < grid.LineCount(); ++l) {
       if (grid.IsLeftOut(l, switches)) continue;
@@ -283,7 +233,6 @@ PreparedTable TableLayout::Prepare() {
   prepared.columnWidths.reserve(shownColumns_.size());
   for (const std::size_t c : shownColumns_) prepared.columnWidths.push_back(allWidths[c]);
   prepared.columnCount = shownColumns_.size();
-  bodyAsGiven_ = everyRowAsGiven && shownColumns_.size() == columnCount_;
   headerLines_ = std::make_unique<GridLines>(headerGrid_, shownColumns_);
   headerLines_->Keep(nullptr);  // header lines are never left out
   prepared.headerLines = headerLines_.get();
@@ -291,15 +240,6 @@ PreparedTable TableLayout::Prepare() {
 }
 
 void TableLayout::ForEachRow(const std::function<void(const VisualLines&)>& visit) const {
-  // Preparing such rows again would give each its stored cells as one line: they are drawn as stored.
-  if (bodyAsGiven_) {
-    StoredRowLine line(columnCount_);
-    rows_.ForEach([&](std::span<const std::string_view> cells) {
-      line.Show(cells);
-      visit(line);
-    });
-    return;
-  }
   const TableSwitches& switches = settings_.switches;
   RowGrid grid;
   GridLines lines(grid, shownColumns_);

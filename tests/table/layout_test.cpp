@@ -115,54 +115,6 @@ TEST(Layout, ShortRowIsFilledAndKeepsTitleWidths) {
   EXPECT_EQ(laid.widths, (std::vector<std::size_t>{6, 6, 12, 12, 12, 12, 10}));
 }
 
-// A body whose rows are all one line of their cells as given is drawn from the stored cells; one
-// row that has to be split sends every row through preparation again. Both give the same lines.
-TEST(Layout, RowsAsGivenLaidOutAsWhenPreparedAgain) {
-  const std::vector<std::vector<Row>> bodies = {
-      {{"美元", "USD", "712.34"}, {"x"}, {"", "y"}},
-      {{" 712.34 ", "\x1b[1mbold\x1b[0m", "\xff\xe4\xb8"}, {"a\rb", "\u3000"}},
-  };
-  for (const std::vector<Row>& rows : bodies) {
-    std::vector<Row> withSplitRow = rows;
-    withSplitRow.push_back({"b\nc"});
-    const Laid asGiven = Lay({"t", "u", "v"}, rows);
-    Laid prepared = Lay({"t", "u", "v"}, withSplitRow);
-    ASSERT_EQ(prepared.body.size(), rows.size() + 1);
-    EXPECT_EQ(prepared.body.back(), (Lines{{"b", "", ""}, {"c", "", ""}}));
-    prepared.body.pop_back();
-    EXPECT_EQ(asGiven.body, prepared.body);
-  }
-}
-
-// The cheap test for a row that stands as given agrees with preparing the row, under each trim and
-// title formatting setting.
-TEST(Layout, RowStandsAsGivenExactlyWhenPreparingKeepsItsCells) {
-  const std::vector<Row> rows = {
-      {"USD", "712.34"}, {},       {""},    {"美元", "\x1b[1m"}, {"a\rb"},     {" x"},  {"x\u3000"},
-      {"\tx"},           {"a\tb"}, {"a\n"}, {"x", "y\nz"},       {"rateName"}, {"RATE"}};
-  for (const Switch trim : {Switch::kOn, Switch::kOff}) {
-    for (const Switch formatting : {Switch::kOn, Switch::kOff}) {
-      for (const bool tabsToo : {true, false}) {
-        const TableSwitches switches{trim, tabsToo ? trim : Switch::kOff, Switch::kOn, Switch::kOff};
-        SectionSettings section;
-        section.titleFormatting = formatting;
-        for (const Row& row : rows) {
-          RowGrid grid;
-          grid.Prepare(row, switches, section);
-          bool keptAsGiven = !row.empty() && grid.LineCount() == 1;
-          for (std::size_t c = 0; c < row.size(); ++c) {
-            keptAsGiven = keptAsGiven && grid.LinesOf(c) == 1 && grid.At(0, c).data() == row[c].data() &&
-                          grid.At(0, c).size() == row[c].size();
-          }
-          EXPECT_EQ(RowGrid::StandsAsGiven(row, switches, section), keptAsGiven)
-              << ::testing::PrintToString(row) << " trim " << static_cast<int>(trim) << " tabs " << tabsToo
-              << " formatting " << static_cast<int>(formatting);
-        }
-      }
-    }
-  }
-}
-
 TEST(Layout, LongRowAddsColumnsAndFillsTheHeader) {
   const Laid laid = Lay({"a", "b"}, {{"1", "2", "3", "long text"}});
   EXPECT_EQ(laid.columnCount, 4u);

@@ -38,11 +38,6 @@ class RowGrid {
   // With skip blank lines on, a line after the first whose cells all trim to nothing is left out.
   bool IsLeftOut(std::size_t line, const TableSwitches& switches) const;
 
-  // Whether Prepare would make the row one line of its cells exactly as given: it has cells, and
-  // none would be trimmed, rewritten or split. Cheaper to learn than preparing.
-  static bool StandsAsGiven(std::span<const std::string_view> cells, const TableSwitches& switches,
-                            const SectionSettings& section);
-
  private:
   void Start(std::size_t cellCount);
   void AddCell(std::size_t cell, std::string_view text);
@@ -63,8 +58,7 @@ PreparedTitles PrepareHeader(std::span<const std::string_view> titles, const Tab
                              const SectionSettings& header);
 
 // Rendering-time layout over the stored header and rows. Prepare() measures every kept line once
-// to find the column count and widths (a row that stands as given from its stored cells); the body
-// is prepared again, row by row, when drawn, unless every row stands as given.
+// to find the column count and widths; the body is prepared again, row by row, when drawn.
 class TableLayout final : public PreparedBody {
  public:
   TableLayout(const PreparedTitles& header, const RowStore& rows, const TableSettings& settings);
@@ -83,7 +77,6 @@ class TableLayout final : public PreparedBody {
   const TableSettings& settings_;
   std::size_t columnCount_ = 0;            // before hiding empty columns
   std::vector<std::size_t> shownColumns_;  // the columns drawn, in order
-  bool bodyAsGiven_ = false;               // every body row is one line as given, every column shown
   RowGrid headerGrid_;
   std::unique_ptr<GridLines> headerLines_;
 };

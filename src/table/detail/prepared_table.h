@@ -23,8 +23,6 @@ class SectionLook {
   const std::string& rightPadding() const { return rightPadding_; }
   std::size_t leftColumns() const { return leftColumns_; }
   std::size_t rightColumns() const { return rightColumns_; }
-  // Both paddings measure the same alone as inside a longer text.
-  bool paddingsMeasureAlike() const { return paddingsMeasureAlike_; }
 
  private:
   Alignment alignment_ = Alignment::kLeft;
@@ -32,7 +30,6 @@ class SectionLook {
   std::string rightPadding_;
   std::size_t leftColumns_ = 0;
   std::size_t rightColumns_ = 0;
-  bool paddingsMeasureAlike_ = true;
 };
 
 // The kept visual lines of the header or of one body row. Each line is handed out on demand as
