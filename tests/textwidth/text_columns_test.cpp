@@ -15,9 +15,9 @@ namespace textwidth {
 namespace {
 
 using namespace std::string_literals;
-using testing::ScopedModes;
-using testing::ScopedTabSpan;
-using testing::Utf8;
+using test_support::ScopedModes;
+using test_support::ScopedTabSpan;
+using test_support::Utf8;
 
 struct TextCase {
   std::string text;
