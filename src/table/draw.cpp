@@ -11,13 +11,7 @@ namespace {
 bool IsOn(Switch value) { return value == Switch::kOn; }
 
 void Repeat(std::string& out, std::string_view unit, long long count) {
-  if (count <= 0) return;
-  const auto times = static_cast<std::size_t>(count);
-  if (unit.size() == 1) {
-    out.append(times, unit.front());
-  } else {
-    for (std::size_t i = 0; i < times; ++i) out += unit;
-  }
+  for (long long i = 0; i < count; ++i) out += unit;
 }
 
 // Cuts a text to at most `width` columns. The cutter takes some malformed escape sequences (such as

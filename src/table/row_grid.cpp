@@ -75,7 +75,7 @@ void RowGrid::Finish() {
   firstLine_[cellCount_] = cellLines_.size();
   byHeight_.resize(cellCount_);
   for (std::size_t c = 0; c < cellCount_; ++c) byHeight_[c] = c;
-  // Most rows are one line high throughout, and then already in order.
+  // Most rows are one line high throughout, and then already in order (time per row, report guard).
   if (cellLines_.size() == cellCount_) return;
   std::stable_sort(byHeight_.begin(), byHeight_.end(),
                    [&](std::size_t a, std::size_t b) { return LinesOf(a) > LinesOf(b); });

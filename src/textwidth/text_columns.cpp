@@ -20,6 +20,7 @@ constexpr std::size_t kMemoCapacity = 8192;
 constexpr std::size_t kMemoBytes = std::size_t{1} << 20;
 // Below this many bytes measuring again costs less than a memo lookup (hash, lock, list update): the
 // column titles take about 10 to 15 ns measured, 20 ns from the memo (bench/textwidth_bench.cpp).
+// Serves the report guard's time per row (bench/report_guard).
 constexpr std::size_t kMemoMinBytes = 32;
 
 WidthMemo& Memo() {
@@ -49,6 +50,7 @@ std::size_t SingleAsciiByte(char byte) { return byte == '\t' ? static_cast<std::
 
 std::size_t MeasureUncached(std::string_view text) {
   if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) return SingleAsciiByte(text[0]);
+  // Only a text with an ESC can hold a sequence to remove; most hold none (time per row, report guard).
   if (std::memchr(text.data(), '\x1b', text.size()) != nullptr) return SumColumns(RemoveEscapeSequences(text));
   return SumColumns(text);
 }

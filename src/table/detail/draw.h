@@ -16,7 +16,8 @@ enum class RuleKind { kTop, kHeader, kBetweenRows, kBottom };
 
 // Writes a table in line order as the style's switches allow: top rule and header lines first,
 // then each body row as it is handed over, then the bottom rule. Each line is built whole in one
-// buffer, which keeps its memory from line to line. Failed writes are not examined.
+// buffer, which keeps its memory from line to line (the report guard's time per row). Failed writes
+// are not examined.
 class TableWriter {
  public:
   TableWriter(const PreparedTable& table, const TableStyle& style, lineout::LineOutput& output);

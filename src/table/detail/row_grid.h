@@ -13,7 +13,7 @@ namespace table::detail {
 // One row after preparation: each cell's text split into its lines. The row has as many visual
 // lines as its tallest cell; a cell shows the empty text on the lines it does not reach. Nothing
 // is kept per line × cell, so memory and work follow the texts. Reused from row to row to keep
-// allocations down.
+// allocations down (the report guard's time per row).
 class RowGrid {
  public:
   std::size_t CellCount() const { return cellCount_; }
