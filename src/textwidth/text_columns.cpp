@@ -1,6 +1,5 @@
 // TextColumns: the terminal columns of a text.
 #include <cstdint>
-#include <cstring>
 
 #include "text/utf8.h"
 #include "textwidth/detail/measure.h"
@@ -51,7 +50,7 @@ std::size_t SingleAsciiByte(char byte) { return byte == '\t' ? static_cast<std::
 std::size_t MeasureUncached(std::string_view text) {
   if (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80) return SingleAsciiByte(text[0]);
   // Only a text with an ESC can hold a sequence to remove; most hold none (time per row, report guard).
-  if (std::memchr(text.data(), '\x1b', text.size()) != nullptr) return SumColumns(RemoveEscapeSequences(text));
+  if (text.find('\x1b') != std::string_view::npos) return SumColumns(RemoveEscapeSequences(text));
   return SumColumns(text);
 }
 

@@ -130,7 +130,7 @@ TEST(Layout, ShortRowIsFilledAndKeepsTitleWidths) {
 // several blocks, and a row larger than a block gets one of its own.
 TEST(RowStore, GivesBackEveryRowAsAppended) {
   std::vector<std::vector<std::string>> rows;
-  for (std::size_t i = 0; i < 20000; ++i) {
+  for (std::size_t i = 0; i < 3000; ++i) {  // about 450 KB: several blocks
     rows.push_back({std::to_string(i), std::string(i % 300, 'x'), "", "美元\n\0" + std::to_string(i % 7)});
     if (i % 5 == 0) rows.emplace_back();
   }

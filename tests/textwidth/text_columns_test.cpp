@@ -54,6 +54,13 @@ TEST(TextColumns, AddsCodePointsWithoutGrouping) {
   });
 }
 
+// An empty view may have no data at all (a default-made view, an empty cell of a table row); it is
+// measured without touching its data (the sanitizer build reports a null pointer handed on).
+TEST(TextColumns, EmptyViewWithoutDataTakesNoColumns) {
+  EXPECT_EQ(TextColumns(std::string_view{}), 0u);
+  EXPECT_EQ(detail::MeasureUncached(std::string_view{}), 0u);
+}
+
 TEST(TextColumns, LoneAsciiByteTakesOneColumnButControlsInsideTextTakeNone) {
   ScopedModes modes(false, false);
   ScopedTabSpan tab(4);
