@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/utf8.h"
+
 namespace fuzz {
 
 // Aborts with the property and the text concerned, so that libFuzzer keeps the input as a crash.
@@ -81,23 +83,8 @@ inline std::u32string Decode(std::string_view s) {
   return out;
 }
 
-inline void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
+// Encoding needs no independent check here: the project's one encoder builds the fuzzers' texts.
+using text::AppendUtf8;
 
 // Whether a message shows plainly: valid UTF-8 without controls, format characters or separators
 // other than the ASCII space, so that text from a peer can neither start a new line nor steer a

@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto parsed = app::ParseOptions(args);
   if (!parsed.ok()) {
-    CheckError(parsed.error().message, args);
+    CheckError(parsed.error().text, args);
   } else if (parsed.value().action == app::Options::Action::kHelp) {
     Require(!parsed.value().author, "a help request carries a result", input);
   } else {

@@ -17,7 +17,7 @@ struct Options {
 
 // Why the command line is refused, without a line feed.
 struct OptionError {
-  std::string message;
+  std::string text;
 };
 
 // Examines the arguments after the invocation name, left to right, stopping at the first

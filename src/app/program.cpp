@@ -39,7 +39,7 @@ int RunProgram(int argc, char** argv, const ProgramSettings& settings) {
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   const auto parsed = ParseOptions(args);
   if (!parsed.ok()) {
-    err.WriteLine(parsed.error().message + "\n");
+    err.WriteLine(parsed.error().text + "\n");
     WriteHelp(err, invocationName);
     return 2;
   }

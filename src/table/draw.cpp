@@ -1,7 +1,6 @@
 #include "table/detail/draw.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "textwidth/textwidth.h"
 
@@ -11,29 +10,8 @@ namespace {
 
 bool IsOn(Switch value) { return value == Switch::kOn; }
 
-// A text's columns, and whether they add up with its neighbours' (textwidth::MeasuresAlike).
-struct TextMeasure {
-  long long columns;
-  bool alike;
-};
-
-TextMeasure Measure(std::string_view text) {
-  // Most cells measure alike, and then one pass tells both.
-  if (const std::optional<std::size_t> columns = textwidth::AlikeColumns(text)) {
-    return {static_cast<long long>(*columns), true};
-  }
-  return {static_cast<long long>(textwidth::TextColumns(text)), false};
-}
-
-std::size_t Repeat(std::string& out, std::string_view unit, long long count) {
-  if (count <= 0) return 0;
-  const auto times = static_cast<std::size_t>(count);
-  if (unit.size() == 1) {
-    out.append(times, unit.front());
-  } else {
-    for (std::size_t i = 0; i < times; ++i) out += unit;
-  }
-  return times;
+void Repeat(std::string& out, std::string_view unit, long long count) {
+  for (long long i = 0; i < count; ++i) out += unit;
 }
 
 // Cuts a text to at most `width` columns. The cutter takes some malformed escape sequences (such as
@@ -65,8 +43,6 @@ void CloseOpenEnd(std::string& out, std::size_t start) {
   }
 }
 
-enum class RuleKind { kTop, kHeader, kBetweenRows, kBottom };
-
 struct RuleGlyphs {
   const std::string& left;
   const std::string& junction;
@@ -83,61 +59,6 @@ RuleGlyphs GlyphsOf(RuleKind kind, const GlyphSet& glyphs) {
   return {glyphs.leftTee, glyphs.cross, glyphs.rightTee};
 }
 
-std::size_t LineBytesEstimate(std::span<const std::size_t> widths) {
-  std::size_t bytes = 8;
-  for (const std::size_t width : widths) bytes += width + 4;
-  return bytes;
-}
-
-// The table's lines are built one after another in one buffer, which keeps its memory from line to
-// line: a table of many lines allocates for its longest line, not once per line.
-class LineWriter {
- public:
-  LineWriter(std::span<const std::size_t> widths, const TableStyle& style, lineout::LineOutput& output)
-      : widths_(widths), style_(style), output_(output) {
-    const std::size_t glyphBytes = std::max<std::size_t>(style.glyphs->horizontal.size(), 2);
-    line_.reserve(LineBytesEstimate(widths) * glyphBytes);
-  }
-
-  // One rule line across the columns.
-  void Rule(RuleKind kind) {
-    const GlyphSet& glyphs = *style_.glyphs;
-    const RuleGlyphs ends = GlyphsOf(kind, glyphs);
-    line_.clear();
-    if (IsOn(style_.frameLeft)) line_ += ends.left;
-    for (std::size_t j = 0; j < widths_.size(); ++j) {
-      if (j > 0 && IsOn(style_.columnRules)) line_ += ends.junction;
-      Repeat(line_, glyphs.horizontal, static_cast<long long>(widths_[j]));
-    }
-    Finish(ends.right);
-  }
-
-  // One text line: each text placed in its column, between the frame and column glyphs.
-  void Text(std::span<const std::string_view> texts, const SectionLook& look) {
-    const std::string& vertical = style_.glyphs->vertical;
-    line_.clear();
-    if (IsOn(style_.frameLeft)) line_ += vertical;
-    for (std::size_t j = 0; j < widths_.size(); ++j) {
-      if (j > 0 && IsOn(style_.columnRules)) line_ += vertical;
-      const std::string_view text = j < texts.size() ? texts[j] : std::string_view{};
-      PlaceCell(line_, text, widths_[j], look);
-    }
-    Finish(vertical);
-  }
-
- private:
-  void Finish(std::string_view rightEnd) {
-    if (IsOn(style_.frameRight)) line_ += rightEnd;
-    line_ += '\n';
-    output_.WriteLine(line_);
-  }
-
-  std::span<const std::size_t> widths_;
-  const TableStyle& style_;
-  lineout::LineOutput& output_;
-  std::string line_;
-};
-
 }  // namespace
 
 SectionLook::SectionLook(Alignment alignment, std::string_view leftPadding, std::string_view rightPadding)
@@ -145,8 +66,7 @@ SectionLook::SectionLook(Alignment alignment, std::string_view leftPadding, std:
       leftPadding_(leftPadding),
       rightPadding_(rightPadding),
       leftColumns_(textwidth::TextColumns(leftPadding)),
-      rightColumns_(textwidth::TextColumns(rightPadding)),
-      paddingsMeasureAlike_(textwidth::MeasuresAlike(leftPadding) && textwidth::MeasuresAlike(rightPadding)) {}
+      rightColumns_(textwidth::TextColumns(rightPadding)) {}
 
 void PlaceCell(std::string& out, std::string_view text, std::size_t width, const SectionLook& look) {
   if (width < 1) return;
@@ -159,55 +79,44 @@ void PlaceCell(std::string& out, std::string_view text, std::size_t width, const
 
   const long long room = std::max(0LL, w - leftColumns - rightColumns);
   std::string cut;
-  TextMeasure measure = Measure(text);
-  if (measure.columns > room) {
+  auto textColumns = static_cast<long long>(textwidth::TextColumns(text));
+  if (textColumns > room) {
     cut = FitWithin(text, room);
     text = cut;
-    measure = Measure(text);
+    textColumns = static_cast<long long>(textwidth::TextColumns(text));
   }
-  const long long textColumns = measure.columns;
 
   const long long spare = std::max(0LL, w - textColumns);
   const std::string_view leftUnit = leftPadding.empty() ? std::string_view(" ") : leftPadding;
   const std::string_view rightUnit = rightPadding.empty() ? std::string_view(" ") : rightPadding;
-  const long long leftUnitColumns = leftPadding.empty() ? 1 : leftColumns;
-  const long long rightUnitColumns = rightPadding.empty() ? 1 : rightColumns;
 
-  long long columns = textColumns;
   switch (look.alignment()) {
-    case Alignment::kLeft: {
+    case Alignment::kLeft:
       out += leftPadding;
       out += text;
-      const std::size_t fills = Repeat(out, rightUnit, spare - leftColumns);
-      columns += leftColumns + static_cast<long long>(fills) * rightUnitColumns;
+      Repeat(out, rightUnit, spare - leftColumns);
       break;
-    }
     case Alignment::kCenter: {
       const long long gap = spare - leftColumns - rightColumns;
       const long long before = gap / 2;
-      const std::size_t leftFills = Repeat(out, leftUnit, before);
+      Repeat(out, leftUnit, before);
       out += leftPadding;
       out += text;
       out += rightPadding;
-      const std::size_t rightFills = Repeat(out, rightUnit, gap - before);
-      columns += static_cast<long long>(leftFills) * leftUnitColumns + leftColumns + rightColumns +
-                 static_cast<long long>(rightFills) * rightUnitColumns;
+      Repeat(out, rightUnit, gap - before);
       break;
     }
-    case Alignment::kRight: {
-      const std::size_t fills = Repeat(out, leftUnit, spare - rightColumns);
+    case Alignment::kRight:
+      Repeat(out, leftUnit, spare - rightColumns);
       out += text;
       out += rightPadding;
-      columns += static_cast<long long>(fills) * leftUnitColumns + rightColumns;
       break;
-    }
   }
 
-  // Final fit, measured on the placed text as a whole unless its parts are known to add up.
-  if (!look.paddingsMeasureAlike() || !measure.alike) {
-    CloseOpenEnd(out, start);
-    columns = static_cast<long long>(textwidth::TextColumns(std::string_view(out).substr(start)));
-  }
+  // Final fit, measured on the placed text as a whole: escape sequences and UTF-8 cut short in the
+  // parts can join across them.
+  CloseOpenEnd(out, start);
+  auto columns = static_cast<long long>(textwidth::TextColumns(std::string_view(out).substr(start)));
   if (columns > w) {
     std::string fitted = FitWithin(std::string_view(out).substr(start), w);
     out.resize(start);
@@ -217,25 +126,56 @@ void PlaceCell(std::string& out, std::string_view text, std::size_t width, const
   if (columns < w) out.append(static_cast<std::size_t>(w - columns), ' ');
 }
 
-void DrawTable(const PreparedTable& table, const TableStyle& style, lineout::LineOutput& output) {
-  const std::size_t rowCount = table.body->RowCount();
-  LineWriter write(table.columnWidths, style, output);
+TableWriter::TableWriter(const PreparedTable& table, const TableStyle& style, lineout::LineOutput& output)
+    : table_(table), style_(style), output_(output) {}
 
-  if (IsOn(style.frameTop) && IsOn(style.topRule)) write.Rule(RuleKind::kTop);
+void TableWriter::Header(const RowGrid& header, std::size_t rowCount) {
+  if (IsOn(style_.frameTop) && IsOn(style_.topRule)) Rule(RuleKind::kTop);
+  for (std::size_t l = 0; l < header.LineCount(); ++l) Text(header, l, table_.header);
+  if (IsOn(style_.headerRule) && rowCount > 0) Rule(RuleKind::kHeader);
+  hasContent_ = header.LineCount() > 0;
+}
 
-  const VisualLines& header = *table.headerLines;
-  for (std::size_t i = 0; i < header.LineCount(); ++i) write.Text(header.Line(i), table.header);
-  if (IsOn(style.headerRule) && rowCount > 0) write.Rule(RuleKind::kHeader);
+void TableWriter::Row(const RowGrid& row, const TableSwitches& switches) {
+  if (IsOn(style_.rowRules) && rowsWritten_ > 0) Rule(RuleKind::kBetweenRows);
+  for (std::size_t l = 0; l < row.LineCount(); ++l) {
+    if (!row.IsLeftOut(l, switches)) Text(row, l, table_.bodyLook);
+  }
+  ++rowsWritten_;
+  hasContent_ = true;
+}
 
-  std::size_t row = 0;
-  table.body->ForEachRow([&](const VisualLines& lines) {
-    for (std::size_t i = 0; i < lines.LineCount(); ++i) write.Text(lines.Line(i), table.bodyLook);
-    ++row;
-    if (IsOn(style.rowRules) && row < rowCount) write.Rule(RuleKind::kBetweenRows);
-  });
+void TableWriter::End() {
+  if (IsOn(style_.frameBottom) && IsOn(style_.bottomRule) && hasContent_) Rule(RuleKind::kBottom);
+}
 
-  const bool hasContent = header.LineCount() > 0 || rowCount > 0;
-  if (IsOn(style.frameBottom) && IsOn(style.bottomRule) && hasContent) write.Rule(RuleKind::kBottom);
+void TableWriter::Rule(RuleKind kind) {
+  const GlyphSet& glyphs = *style_.glyphs;
+  const RuleGlyphs ends = GlyphsOf(kind, glyphs);
+  line_.clear();
+  if (IsOn(style_.frameLeft)) line_ += ends.left;
+  for (std::size_t j = 0; j < table_.columnWidths.size(); ++j) {
+    if (j > 0 && IsOn(style_.columnRules)) line_ += ends.junction;
+    Repeat(line_, glyphs.horizontal, static_cast<long long>(table_.columnWidths[j]));
+  }
+  Finish(ends.right);
+}
+
+void TableWriter::Text(const RowGrid& grid, std::size_t line, const SectionLook& look) {
+  const std::string& vertical = style_.glyphs->vertical;
+  line_.clear();
+  if (IsOn(style_.frameLeft)) line_ += vertical;
+  for (std::size_t j = 0; j < table_.columnWidths.size(); ++j) {
+    if (j > 0 && IsOn(style_.columnRules)) line_ += vertical;
+    PlaceCell(line_, grid.At(line, table_.shownColumns[j]), table_.columnWidths[j], look);
+  }
+  Finish(vertical);
+}
+
+void TableWriter::Finish(std::string_view rightEnd) {
+  if (IsOn(style_.frameRight)) line_ += rightEnd;
+  line_ += '\n';
+  output_.WriteLine(line_);
 }
 
 }  // namespace table::detail

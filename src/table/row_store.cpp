@@ -64,24 +64,25 @@ void RowStore::Append(std::span<const std::string_view> cells) {
   ++rowCount_;
 }
 
-void RowStore::ForEach(const std::function<void(std::span<const std::string_view>)>& visit) const {
-  std::vector<std::string_view> cells;
-  for (const Block& block : blocks_) {
-    const char* in = block.bytes.get();
-    const char* const end = in + block.used;
-    while (in < end) {
-      std::size_t count = 0;
-      in = GetVarint(in, count);
-      cells.clear();
-      for (std::size_t i = 0; i < count; ++i) {
-        std::size_t length = 0;
-        in = GetVarint(in, length);
-        cells.emplace_back(in, length);
-        in += length;
-      }
-      visit(cells);
-    }
+bool RowStore::Reader::Next(std::vector<std::string_view>& cells) {
+  while (block_ < store_.blocks_.size() && offset_ == store_.blocks_[block_].used) {
+    ++block_;
+    offset_ = 0;
   }
+  if (block_ == store_.blocks_.size()) return false;
+  const char* const start = store_.blocks_[block_].bytes.get();
+  const char* in = start + offset_;
+  std::size_t count = 0;
+  in = GetVarint(in, count);
+  cells.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t length = 0;
+    in = GetVarint(in, length);
+    cells.emplace_back(in, length);
+    in += length;
+  }
+  offset_ = static_cast<std::size_t>(in - start);
+  return true;
 }
 
 }  // namespace table::detail

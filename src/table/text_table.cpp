@@ -3,6 +3,7 @@
 #include "table/detail/defaults.h"
 #include "table/detail/draw.h"
 #include "table/detail/layout.h"
+#include "table/detail/row_grid.h"
 #include "table/detail/row_store.h"
 #include "table/table.h"
 
@@ -49,9 +50,22 @@ void TextTable::AppendRow(std::span<const std::string> cells) { AppendRow(Views(
 void TextTable::AppendRow(std::span<const std::string_view> cells) { state_->rows.Append(cells); }
 
 void TextTable::Render() {
-  detail::TableLayout layout(state_->header, state_->rows, state_->settings);
-  const detail::PreparedTable prepared = layout.Prepare();
-  detail::DrawTable(prepared, state_->style, state_->output);
+  const TableSettings& settings = state_->settings;
+  detail::RowGrid header;
+  header.Split(state_->header);
+  const detail::PreparedTable prepared = detail::LayOut(header, state_->rows, settings);
+
+  detail::TableWriter write(prepared, state_->style, state_->output);
+  write.Header(header, state_->rows.RowCount());
+  // Each row is prepared again here, as layout prepared it: keeping every row's lines from layout
+  // would cost a view per line, more than the report guard's 128 MiB allows for the costliest reply.
+  detail::RowGrid row;
+  std::vector<std::string_view> cells;
+  for (detail::RowStore::Reader reader(state_->rows); reader.Next(cells);) {
+    row.Prepare(cells, settings.switches, settings.body);
+    write.Row(row, settings.switches);
+  }
+  write.End();
 }
 
 }  // namespace table

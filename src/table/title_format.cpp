@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <optional>
 #include <vector>
 
 #include "table/detail/letter_case.h"
@@ -89,35 +88,9 @@ std::u32string StripWhiteSpace(const std::u32string& text) {
   return text.substr(begin, end - begin);
 }
 
-// A valid title of one letter class without White_Space, "_" or "." is one run with nothing to drop,
-// replace or strip, so its formatting only upper-cases it. Most titles are; this skips the runs.
-std::optional<std::string> FormatOneRun(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  LetterClass kind = LetterClass::kOther;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const text::Decoded decoded = text::DecodeAt(text, pos);
-    const char32_t c = decoded.codePoint;
-    if (!decoded.Valid() || IsWhiteSpace(c) || c == U'_' || c == U'.') return std::nullopt;
-    const LetterClass charClass = ClassOf(c);
-    if (pos == 0) kind = charClass;
-    if (charClass != kind) return std::nullopt;
-    const char32_t upper = SimpleUpper(c);
-    if (upper == c) {
-      out += text.substr(pos, decoded.length);  // the valid UTF-8 form of c
-    } else {
-      text::AppendUtf8(out, upper);
-    }
-    pos += decoded.length;
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string FormatTitle(std::string_view text) {
-  if (std::optional<std::string> formatted = FormatOneRun(text)) return std::move(*formatted);
-
   std::vector<Run> runs;
   if (text::IsValidUtf8(text)) {
     runs = CutIntoRuns(Decode(text));

@@ -1,7 +1,6 @@
 #pragma once
 // textwidth: how many terminal columns a text occupies, and cutting a text to a number of columns.
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,13 +21,6 @@ int TabSpan();
 
 // Terminal columns occupied by a text (UTF-8; invalid bytes count as U+FFFD).
 std::size_t TextColumns(std::string_view text);
-
-// Whether a text measures the same alone as inside any longer text, so that the columns of texts
-// joined are the sum of theirs: valid UTF-8 without control characters (ESC included).
-bool MeasuresAlike(std::string_view text);
-
-// TextColumns of a text that measures alike, found in the same pass as that; nothing for any other.
-std::optional<std::size_t> AlikeColumns(std::string_view text);
 
 // Shortens a text so that its visible part takes at most maxWidth columns, keeping escape sequences
 // whole. An empty suffix means none.

@@ -36,7 +36,7 @@ TEST_P(ParseOptionsTest, GivesOutcomeFlagAndMessage) {
                                                                             : Outcome::kRun;
   EXPECT_EQ(outcome, c.outcome);
   EXPECT_EQ(parsed.ok() && parsed.value().author, c.author);
-  EXPECT_EQ(parsed.ok() ? "" : parsed.error().message, c.message);
+  EXPECT_EQ(parsed.ok() ? "" : parsed.error().text, c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

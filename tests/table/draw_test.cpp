@@ -65,43 +65,29 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"UnfinishedEscapeAsFillUnit", "ab", 4, Alignment::kRight, "\x1b[", "", "\x1b[\x1b[ab  "}),
     [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
-// Fixed visual lines of two columns, stored line after line.
-class FixedLines final : public VisualLines {
- public:
-  explicit FixedLines(std::vector<std::string_view> texts) : texts_(std::move(texts)) {}
-  std::size_t LineCount() const override { return texts_.size() / 2; }
-  std::span<const std::string_view> Line(std::size_t i) const override {
-    return std::span<const std::string_view>(texts_).subspan(i * 2, 2);
-  }
+// Body rows of two cells each; a line feed in a cell starts its next line.
+using Body = std::vector<std::vector<std::string>>;
 
- private:
-  std::vector<std::string_view> texts_;
-};
-
-// A tiny body that serves a fixed list of rows.
-class FixedBody final : public PreparedBody {
- public:
-  FixedBody(std::initializer_list<std::vector<std::string_view>> rows) : rows_(rows.begin(), rows.end()) {}
-  std::size_t RowCount() const override { return rows_.size(); }
-  void ForEachRow(const std::function<void(const VisualLines&)>& visit) const override {
-    for (const auto& row : rows_) visit(row);
-  }
-
- private:
-  std::vector<FixedLines> rows_;
-};
-
-std::string Draw(const FixedBody& body, const TableStyle& partial, bool withHeader = true) {
-  const FixedLines header(withHeader ? std::vector<std::string_view>{"h", "i"} : std::vector<std::string_view>{});
+std::string Draw(const Body& body, const TableStyle& partial, bool withHeader = true) {
+  const std::vector<std::string> titles =
+      withHeader ? std::vector<std::string>{"h", "i"} : std::vector<std::string>{};  // the grid views them
+  RowGrid header;
+  header.Split(titles);
   PreparedTable prepared;
-  prepared.columnCount = 2;
+  prepared.shownColumns = {0, 1};
   prepared.columnWidths = {3, 4};
-  prepared.headerLines = &header;
-  prepared.body = &body;
   prepared.header = SectionLook{Alignment::kCenter, " ", " "};
   prepared.bodyLook = SectionLook{Alignment::kLeft, " ", " "};
   lineout::testing::LineCapture out;
-  DrawTable(prepared, LayOverDefaultStyle(partial), out);
+  const TableStyle style = LayOverDefaultStyle(partial);
+  TableWriter write(prepared, style, out);
+  write.Header(header, body.size());
+  RowGrid grid;
+  for (const std::vector<std::string>& row : body) {
+    grid.Split(row);
+    write.Row(grid, TableSwitches{});  // skip blank lines unset: every line is kept
+  }
+  write.End();
   return out.Joined();
 }
 
@@ -110,7 +96,7 @@ TableStyle Ascii() { return TableStyle{.glyphs = GlyphSet::Ascii()}; }
 TEST(DrawTable, RowRulesSeparateRowsButNotTheLinesOfOneRow) {
   TableStyle style = Ascii();
   style.rowRules = Switch::kOn;
-  const FixedBody body({{"a", "b", "e", ""}, {"c", "d"}});
+  const Body body = {{"a\ne", "b\n"}, {"c", "d"}};
   EXPECT_EQ(Draw(body, style),
             "+---+----+\n"
             "| h | i  |\n"
@@ -129,7 +115,7 @@ TEST(DrawTable, FrameAndColumnSwitchesOff) {
   style.columnRules = Switch::kOff;
   style.frameTop = Switch::kOff;
   style.bottomRule = Switch::kOff;
-  const FixedBody body({{"a", "b"}});
+  const Body body = {{"a", "b"}};
   EXPECT_EQ(Draw(body, style),
             " h  i  \n"
             "-------\n"
@@ -137,13 +123,13 @@ TEST(DrawTable, FrameAndColumnSwitchesOff) {
 }
 
 TEST(DrawTable, HeaderRuleOnlyAboveBodyRows) {
-  EXPECT_EQ(Draw(FixedBody({}), Ascii()), "+---+----+\n| h | i  |\n+---+----+\n");
+  EXPECT_EQ(Draw(Body{}, Ascii()), "+---+----+\n| h | i  |\n+---+----+\n");
   TableStyle noHeaderRule = Ascii();
   noHeaderRule.headerRule = Switch::kOff;
-  EXPECT_EQ(Draw(FixedBody({{"a", "b"}}), noHeaderRule), "+---+----+\n| h | i  |\n| a | b  |\n+---+----+\n");
+  EXPECT_EQ(Draw(Body{{"a", "b"}}, noHeaderRule), "+---+----+\n| h | i  |\n| a | b  |\n+---+----+\n");
 }
 
-TEST(DrawTable, NoHeaderNoRowsDrawsOnlyTheTopRule) { EXPECT_EQ(Draw(FixedBody({}), Ascii(), false), "+---+----+\n"); }
+TEST(DrawTable, NoHeaderNoRowsDrawsOnlyTheTopRule) { EXPECT_EQ(Draw(Body{}, Ascii(), false), "+---+----+\n"); }
 
 // Without columns the rule lines are still drawn, each of the two frame glyphs alone.
 TEST(TextTable, NoColumnsStillDrawsItsRules) {
@@ -167,7 +153,7 @@ TEST(TextTable, NoColumnsStillDrawsItsRules) {
 
 TEST(DrawTable, RulesUseTheirOwnGlyphs) {
   GlyphSet glyphs{"=", "!", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
-  EXPECT_EQ(Draw(FixedBody({{"a", "b"}}), TableStyle{.glyphs = glyphs}),
+  EXPECT_EQ(Draw(Body{{"a", "b"}}, TableStyle{.glyphs = glyphs}),
             "1===2====3\n"
             "! h ! i  !\n"
             "4===5====6\n"

@@ -33,20 +33,31 @@ struct Laid {
   std::vector<Lines> body;
 };
 
-Lines AllLines(const VisualLines& lines) {
-  Lines all;
-  for (std::size_t i = 0; i < lines.LineCount(); ++i) all.emplace_back(lines.Line(i).begin(), lines.Line(i).end());
-  return all;
+// The kept lines of a prepared row (every line when `switches` is null), across the shown columns.
+Lines KeptLines(const RowGrid& grid, const std::vector<std::size_t>& shown, const TableSwitches* switches) {
+  Lines kept;
+  for (std::size_t l = 0; l < grid.LineCount(); ++l) {
+    if (switches != nullptr && grid.IsLeftOut(l, *switches)) continue;
+    std::vector<std::string>& line = kept.emplace_back();
+    for (const std::size_t c : shown) line.emplace_back(grid.At(l, c));
+  }
+  return kept;
 }
 
 Laid Lay(const Row& titles, const std::vector<Row>& rows, const TableSettings& settings = ReportSettings()) {
-  const PreparedTitles header = PrepareHeader(titles, CreationSettings().switches, CreationSettings().header);
+  const PreparedTitles prepared = PrepareHeader(titles, CreationSettings().switches, CreationSettings().header);
+  RowGrid header;
+  header.Split(prepared);
   RowStore store;
   for (const Row& row : rows) store.Append(row);
-  TableLayout layout(header, store, settings);
-  const PreparedTable prepared = layout.Prepare();
-  Laid laid{prepared.columnCount, prepared.columnWidths, AllLines(*prepared.headerLines), {}};
-  prepared.body->ForEachRow([&](const VisualLines& lines) { laid.body.push_back(AllLines(lines)); });
+  const PreparedTable table = LayOut(header, store, settings);
+  Laid laid{table.shownColumns.size(), table.columnWidths, KeptLines(header, table.shownColumns, nullptr), {}};
+  RowGrid grid;
+  std::vector<std::string_view> cells;
+  for (RowStore::Reader reader(store); reader.Next(cells);) {
+    grid.Prepare(cells, settings.switches, settings.body);
+    laid.body.push_back(KeptLines(grid, table.shownColumns, &settings.switches));
+  }
   return laid;
 }
 
@@ -115,52 +126,25 @@ TEST(Layout, ShortRowIsFilledAndKeepsTitleWidths) {
   EXPECT_EQ(laid.widths, (std::vector<std::size_t>{6, 6, 12, 12, 12, 12, 10}));
 }
 
-// A body whose rows are all one line of their cells as given is drawn from the stored cells; one
-// row that has to be split sends every row through preparation again. Both give the same lines.
-TEST(Layout, RowsAsGivenLaidOutAsWhenPreparedAgain) {
-  const std::vector<std::vector<Row>> bodies = {
-      {{"美元", "USD", "712.34"}, {"x"}, {"", "y"}},
-      {{" 712.34 ", "\x1b[1mbold\x1b[0m", "\xff\xe4\xb8"}, {"a\rb", "\u3000"}},
-  };
-  for (const std::vector<Row>& rows : bodies) {
-    std::vector<Row> withSplitRow = rows;
-    withSplitRow.push_back({"b\nc"});
-    const Laid asGiven = Lay({"t", "u", "v"}, rows);
-    Laid prepared = Lay({"t", "u", "v"}, withSplitRow);
-    ASSERT_EQ(prepared.body.size(), rows.size() + 1);
-    EXPECT_EQ(prepared.body.back(), (Lines{{"b", "", ""}, {"c", "", ""}}));
-    prepared.body.pop_back();
-    EXPECT_EQ(asGiven.body, prepared.body);
+// Rows come back exactly as appended, in order, however the store packs them: many small rows fill
+// several blocks, and a row larger than a block gets one of its own.
+TEST(RowStore, GivesBackEveryRowAsAppended) {
+  std::vector<std::vector<std::string>> rows;
+  for (std::size_t i = 0; i < 3000; ++i) {  // about 450 KB: several blocks
+    rows.push_back({std::to_string(i), std::string(i % 300, 'x'), "", "美元\n\0" + std::to_string(i % 7)});
+    if (i % 5 == 0) rows.emplace_back();
   }
-}
-
-// The cheap test for a row that stands as given agrees with preparing the row, under each trim and
-// title formatting setting.
-TEST(Layout, RowStandsAsGivenExactlyWhenPreparingKeepsItsCells) {
-  const std::vector<Row> rows = {
-      {"USD", "712.34"}, {},       {""},    {"美元", "\x1b[1m"}, {"a\rb"},     {" x"},  {"x\u3000"},
-      {"\tx"},           {"a\tb"}, {"a\n"}, {"x", "y\nz"},       {"rateName"}, {"RATE"}};
-  for (const Switch trim : {Switch::kOn, Switch::kOff}) {
-    for (const Switch formatting : {Switch::kOn, Switch::kOff}) {
-      for (const bool tabsToo : {true, false}) {
-        const TableSwitches switches{trim, tabsToo ? trim : Switch::kOff, Switch::kOn, Switch::kOff};
-        SectionSettings section;
-        section.titleFormatting = formatting;
-        for (const Row& row : rows) {
-          RowGrid grid;
-          grid.Prepare(row, switches, section);
-          bool keptAsGiven = !row.empty() && grid.LineCount() == 1;
-          for (std::size_t c = 0; c < row.size(); ++c) {
-            keptAsGiven = keptAsGiven && grid.LinesOf(c) == 1 && grid.At(0, c).data() == row[c].data() &&
-                          grid.At(0, c).size() == row[c].size();
-          }
-          EXPECT_EQ(RowGrid::StandsAsGiven(row, switches, section), keptAsGiven)
-              << ::testing::PrintToString(row) << " trim " << static_cast<int>(trim) << " tabs " << tabsToo
-              << " formatting " << static_cast<int>(formatting);
-        }
-      }
-    }
+  rows.insert(rows.begin() + 100, {std::string(200000, 'y'), "z"});
+  RowStore store;
+  for (const std::vector<std::string>& row : rows) store.Append(Row(row.begin(), row.end()));
+  EXPECT_EQ(store.RowCount(), rows.size());
+  std::size_t read = 0;
+  std::vector<std::string_view> cells;
+  for (RowStore::Reader reader(store); reader.Next(cells); ++read) {
+    ASSERT_LT(read, rows.size());
+    ASSERT_EQ(std::vector<std::string>(cells.begin(), cells.end()), rows[read]) << read;
   }
+  EXPECT_EQ(read, rows.size());
 }
 
 TEST(Layout, LongRowAddsColumnsAndFillsTheHeader) {
@@ -195,9 +179,7 @@ TEST(Layout, NoPaddingStillGivesWidthOne) {
   TableSettings settings = LayOverCreationSettings(record);
   RowStore store;
   store.Append(Row{"", "ab"});
-  const PreparedTitles header;
-  TableLayout layout(header, store, settings);
-  EXPECT_EQ(layout.Prepare().columnWidths, (std::vector<std::size_t>{1, 2}));
+  EXPECT_EQ(LayOut(RowGrid{}, store, settings).columnWidths, (std::vector<std::size_t>{1, 2}));
 }
 
 TEST(Layout, HiddenEmptyColumnsAreDropped) {

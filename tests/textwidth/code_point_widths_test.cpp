@@ -7,8 +7,8 @@
 namespace textwidth {
 namespace {
 
-using testing::ScopedModes;
-using testing::Utf8;
+using test_support::ScopedModes;
+using test_support::Utf8;
 
 struct CodePointCase {
   char32_t cp;

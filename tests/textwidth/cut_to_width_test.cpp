@@ -11,9 +11,9 @@
 namespace textwidth {
 namespace {
 
-using testing::ScopedModes;
-using testing::ScopedTabSpan;
-using testing::Utf8;
+using test_support::ScopedModes;
+using test_support::ScopedTabSpan;
+using test_support::Utf8;
 
 const std::string kEllipsis = Utf8(U"\u2026");
 const std::string kReset = "\x1b[0m";

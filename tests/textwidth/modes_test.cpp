@@ -13,8 +13,8 @@
 namespace textwidth {
 namespace {
 
-using testing::Env;
-using testing::LookupIn;
+using test_support::Env;
+using test_support::LookupIn;
 
 constexpr const char* kOverride = "TESQUAL_WIDE_AMBIGUOUS";
 

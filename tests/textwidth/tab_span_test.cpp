@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <thread>
 #include <vector>
@@ -18,9 +19,9 @@
 namespace textwidth {
 namespace {
 
-using testing::Env;
-using testing::LookupIn;
-using testing::TempDir;
+using test_support::Env;
+using test_support::LookupIn;
+using test_support::TempDir;
 
 TEST(TabSpanNumber, AcceptsSignedDecimalsAboveZeroCappedAt32) {
   const std::pair<const char*, std::optional<int>> cases[] = {
@@ -195,7 +196,19 @@ TEST(EditorConfigFile, ReadsOnlyItsFirst64KiB) {
   EXPECT_EQ(detail::TabSpanFromEditorConfig(dir.Path() / "missing"), std::nullopt);
 }
 
-// A sparse file of 1 GiB answers as fast as a small one, and as its first 64 KiB would.
+// Bytes this process has read so far (the kernel's count of read() results), or -1 when unknown.
+long long BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = -1;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+// A sparse file of 1 GiB answers as its first 64 KiB would, and only about those are read: counted
+// in bytes, so a busy machine cannot change the outcome.
 TEST(EditorConfigFile, AHugeFileIsNotReadWhole) {
   constexpr off_t kSize = off_t{1} << 30;
   const std::pair<off_t, std::optional<int>> cases[] = {{0, 3}, {kSize - 64, std::nullopt}};
@@ -210,9 +223,10 @@ TEST(EditorConfigFile, AHugeFileIsNotReadWhole) {
     EXPECT_EQ(ftruncate(fd, kSize), 0);
     close(fd);
 
-    const auto start = std::chrono::steady_clock::now();
+    const long long before = BytesReadSoFar();
+    ASSERT_GE(before, 0) << "no /proc/self/io";
     EXPECT_EQ(detail::TabSpanFromEditorConfig(file), expected);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(BytesReadSoFar() - before, 1 << 20);
   }
 }
 

@@ -15,9 +15,9 @@ namespace textwidth {
 namespace {
 
 using namespace std::string_literals;
-using testing::ScopedModes;
-using testing::ScopedTabSpan;
-using testing::Utf8;
+using test_support::ScopedModes;
+using test_support::ScopedTabSpan;
+using test_support::Utf8;
 
 struct TextCase {
   std::string text;
@@ -52,6 +52,13 @@ TEST(TextColumns, AddsCodePointsWithoutGrouping) {
       {std::string(40, 'x') + "\x01", 40},
       {"现汇买入价 USD 712.34 \xF0\x9F\x98\x80 现汇卖出价 USD 715.20", 46},
   });
+}
+
+// An empty view may have no data at all (a default-made view, an empty cell of a table row); it is
+// measured without touching its data (the sanitizer build reports a null pointer handed on).
+TEST(TextColumns, EmptyViewWithoutDataTakesNoColumns) {
+  EXPECT_EQ(TextColumns(std::string_view{}), 0u);
+  EXPECT_EQ(detail::MeasureUncached(std::string_view{}), 0u);
 }
 
 TEST(TextColumns, LoneAsciiByteTakesOneColumnButControlsInsideTextTakeNone) {
@@ -91,7 +98,7 @@ TEST(TextColumns, CountsOneColumnPerInvalidByte) {
 }
 
 TEST(TextColumns, AsciiRunsWithAControlOrHighByteAnywhere) {
-  // Long enough for the eight-bytes-at-a-time scan; the odd byte sits at every position in turn.
+  // Long enough for the memo; the odd byte sits at every position in turn.
   ScopedModes modes(false, false);
   const std::string base = "abcdefghijklmnopqrstuvwxyz012345";
   for (std::size_t i = 0; i < base.size(); ++i) {
@@ -181,45 +188,6 @@ TEST(TextColumns, ManyThreadsAgreeWithTheUncachedMeasure) {
 }
 
 // What a text leaves open at its end is what the bytes after it would complete.
-// Cells are placed by adding up the columns of their parts wherever every part measures alike, and
-// AlikeColumns tells both in one pass.
-TEST(MeasuresAlike, TextsSaidToAddUpDoBesideAnyNeighbourThatDoes) {
-  ScopedModes modes(true, false);
-  ScopedTabSpan tab(4);
-  struct Case {
-    std::string text;
-    bool alike;
-  };
-  const std::vector<Case> cases = {
-      {"", true},
-      {"USD 712.34 ~", true},
-      {std::string(40, 'x'), true},
-      {"币种", true},
-      {Utf8(U"e\u0301\u00b7"), true},                         // a combining mark and an ambiguous-width dot
-      {Utf8(U"\uFFFD"), true},                                // a real U+FFFD is valid
-      {"USD 712.34 / 706.55 / 715.35 / 713.20: 现汇", true},  // long enough for the memo
-      {"a\tb", false},
-      {"\x01", false},
-      {"x\x7f", false},
-      {"\x1b[1m", false},
-      {"\xe4\xb8", false},  // an ideograph cut short
-      {"\x80", false},
-      {std::string(40, 'x') + "\xff", false},
-  };
-  const std::vector<std::string> neighbours = {"", "x", "中", Utf8(U"\u0301"), Utf8(U"\u00b7")};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.text));
-    EXPECT_EQ(MeasuresAlike(c.text), c.alike);
-    const std::optional<std::size_t> alikeColumns = AlikeColumns(c.text);
-    ASSERT_EQ(alikeColumns.has_value(), c.alike);
-    if (!c.alike) continue;
-    EXPECT_EQ(*alikeColumns, TextColumns(c.text));
-    for (const std::string& n : neighbours) {
-      EXPECT_EQ(TextColumns(n + c.text + n), TextColumns(c.text) + 2 * TextColumns(n)) << ::testing::PrintToString(n);
-    }
-  }
-}
-
 TEST(OpenEnd, NamesWhatTheNextBytesWouldComplete) {
   const std::pair<std::string_view, OpenEnd> cases[] = {
       {"", OpenEnd::kNone},

@@ -15,7 +15,7 @@
 #include "textwidth/detail/modes.h"
 #include "textwidth/detail/tab_span.h"
 
-namespace textwidth::testing {
+namespace textwidth::test_support {
 
 using Env = std::map<std::string, std::string, std::less<>>;
 
@@ -51,4 +51,4 @@ inline std::string Utf8(std::u32string_view codePoints) {
 
 using testsupport::TempDir;
 
-}  // namespace textwidth::testing
+}  // namespace textwidth::test_support

@@ -15,8 +15,8 @@
 namespace textwidth {
 namespace {
 
-using testing::ScopedModes;
-using testing::ScopedTabSpan;
+using test_support::ScopedModes;
+using test_support::ScopedTabSpan;
 
 constexpr char32_t kCodePoints = 0x110000;
 
@@ -70,7 +70,7 @@ TEST(UnicodeTables, WidthOfEveryCodePointMatchesTheData) {
       }
       // Through the decoder as well, for every code point that has a UTF-8 form (ASCII has its own rules).
       if (cp >= 0x80 && (cp < 0xD800 || cp > 0xDFFF) && !modes.wide) {
-        const std::size_t measured = detail::MeasureUncached(testing::Utf8(std::u32string(1, cp)));
+        const std::size_t measured = detail::MeasureUncached(test_support::Utf8(std::u32string(1, cp)));
         if (measured != expected && ++mismatches <= 20) {
           ADD_FAILURE() << "U+" << std::hex << std::uppercase << static_cast<unsigned>(cp) << std::dec << ": measured "
                         << measured << ", data " << expected;

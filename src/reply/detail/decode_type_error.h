@@ -2,7 +2,7 @@
 // The texts of a well-formed reply whose value does not fit the field it is meant for.
 #include <string_view>
 
-#include "reply/decode.h"
+#include "reply/decode_error.h"
 
 namespace reply::detail {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "reply/decode.h"
+#include "reply/decode_error.h"
 
 namespace reply::detail {
 

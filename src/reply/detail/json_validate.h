@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "reply/decode.h"
+#include "reply/decode_error.h"
 #include "result/result.h"
 
 namespace reply::detail {

@@ -1,91 +1,14 @@
 #pragma once
-// Cell layout: preparing rows of cells into visual lines and finding the column widths.
-#include <cstddef>
-#include <memory>
-#include <span>
-#include <string>
-#include <string_view>
-#include <vector>
-
+// Cell layout: the column count, the columns shown and their widths, found over every kept line.
 #include "table/detail/prepared_table.h"
+#include "table/detail/row_grid.h"
 #include "table/detail/row_store.h"
 #include "table/settings.h"
 
 namespace table::detail {
 
-// One row after preparation: each cell's text split into its lines. The row has as many visual
-// lines as its tallest cell; a cell shows the empty text on the lines it does not reach. Nothing
-// is kept per line × cell, so memory and work follow the texts. Reused from row to row to keep
-// allocations down.
-class RowGrid {
- public:
-  std::size_t CellCount() const { return cellCount_; }
-  std::size_t LineCount() const { return byHeight_.empty() ? 0 : LinesOf(byHeight_.front()); }
-  std::size_t LinesOf(std::size_t cell) const { return firstLine_[cell + 1] - firstLine_[cell]; }
-  // The cell's text on a line, the empty text where the cell has fewer lines.
-  std::string_view At(std::size_t line, std::size_t cell) const {
-    return line < LinesOf(cell) ? cellLines_[firstLine_[cell] + line] : std::string_view{};
-  }
-  // The cells that reach down to `line`, tallest first; every other cell is empty there.
-  std::span<const std::size_t> CellsReaching(std::size_t line) const;
-
-  // Trims each cell, replaces its tabs, applies title formatting when the section asks for it and
-  // splits it at line feeds. Views into `cells` stay in the grid, so they must outlive its use.
-  void Prepare(std::span<const std::string_view> cells, const TableSwitches& switches, const SectionSettings& section);
-  // Only splits texts prepared before (the header's titles).
-  void Split(std::span<const std::string> texts);
-
-  // With skip blank lines on, a line after the first whose cells all trim to nothing is left out.
-  bool IsLeftOut(std::size_t line, const TableSwitches& switches) const;
-
-  // Whether Prepare would make the row one line of its cells exactly as given: it has cells, and
-  // none would be trimmed, rewritten or split. Cheaper to learn than preparing.
-  static bool StandsAsGiven(std::span<const std::string_view> cells, const TableSwitches& switches,
-                            const SectionSettings& section);
-
- private:
-  void Start(std::size_t cellCount);
-  void AddCell(std::size_t cell, std::string_view text);
-  void Finish();
-
-  std::size_t cellCount_ = 0;
-  std::vector<std::string> rewritten_;       // cell texts changed by tab replacement or formatting
-  std::vector<std::string_view> cellLines_;  // every cell's lines, cell after cell
-  std::vector<std::size_t> firstLine_;       // where each cell's lines start in cellLines_, and the end
-  std::vector<std::size_t> byHeight_;        // the cells, tallest first
-};
-
-// The titles prepared under the header settings given (trimmed, tabs replaced, formatted), one text
-// per title, still to be split into lines.
-using PreparedTitles = std::vector<std::string>;
-
-PreparedTitles PrepareHeader(std::span<const std::string_view> titles, const TableSwitches& switches,
-                             const SectionSettings& header);
-
-// Rendering-time layout over the stored header and rows. Prepare() measures every kept line once
-// to find the column count and widths (a row that stands as given from its stored cells); the body
-// is prepared again, row by row, when drawn, unless every row stands as given.
-class TableLayout final : public PreparedBody {
- public:
-  TableLayout(const PreparedTitles& header, const RowStore& rows, const TableSettings& settings);
-  ~TableLayout() override;
-
-  PreparedTable Prepare();
-
-  std::size_t RowCount() const override { return rows_.RowCount(); }
-  void ForEachRow(const std::function<void(const VisualLines&)>& visit) const override;
-
- private:
-  class GridLines;
-
-  const PreparedTitles& titles_;
-  const RowStore& rows_;
-  const TableSettings& settings_;
-  std::size_t columnCount_ = 0;            // before hiding empty columns
-  std::vector<std::size_t> shownColumns_;  // the columns drawn, in order
-  bool bodyAsGiven_ = false;               // every body row is one line as given, every column shown
-  RowGrid headerGrid_;
-  std::unique_ptr<GridLines> headerLines_;
-};
+// Prepares each stored row under the body settings and measures every kept line of it and of the
+// header (prepared when it was set) once.
+PreparedTable LayOut(const RowGrid& header, const RowStore& rows, const TableSettings& settings);
 
 }  // namespace table::detail

@@ -1,8 +1,6 @@
 #pragma once
 // PreparedTable: what layout hands to drawing.
 #include <cstddef>
-#include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +21,6 @@ class SectionLook {
   const std::string& rightPadding() const { return rightPadding_; }
   std::size_t leftColumns() const { return leftColumns_; }
   std::size_t rightColumns() const { return rightColumns_; }
-  // Both paddings measure the same alone as inside a longer text.
-  bool paddingsMeasureAlike() const { return paddingsMeasureAlike_; }
 
  private:
   Alignment alignment_ = Alignment::kLeft;
@@ -32,34 +28,13 @@ class SectionLook {
   std::string rightPadding_;
   std::size_t leftColumns_ = 0;
   std::size_t rightColumns_ = 0;
-  bool paddingsMeasureAlike_ = true;
 };
 
-// The kept visual lines of the header or of one body row. Each line is handed out on demand as
-// column-count texts, so a tall cell beside many others never becomes a full lines × columns grid.
-class VisualLines {
- public:
-  virtual ~VisualLines() = default;
-  virtual std::size_t LineCount() const = 0;
-  // The texts of line i, one per column; valid until the next call.
-  virtual std::span<const std::string_view> Line(std::size_t i) const = 0;
-};
-
-// The body rows in append order. They are prepared again on each visit, one row at a time (or, where
-// that would give them back unchanged, taken as stored), so a table of many rows never holds more
-// than one prepared row besides the stored cell texts.
-class PreparedBody {
- public:
-  virtual ~PreparedBody() = default;
-  virtual std::size_t RowCount() const = 0;
-  virtual void ForEachRow(const std::function<void(const VisualLines&)>& visit) const = 0;
-};
-
+// The columns of the table and how each section's cells sit in them. The column count is the
+// number of shown columns; a row's cells beyond its own end are empty texts.
 struct PreparedTable {
-  std::size_t columnCount = 0;
-  const VisualLines* headerLines = nullptr;  // never null once prepared
-  const PreparedBody* body = nullptr;        // never null once prepared
-  std::vector<std::size_t> columnWidths;     // padding included, at least 1 each
+  std::vector<std::size_t> shownColumns;  // the row cell drawn in each column, in order
+  std::vector<std::size_t> columnWidths;  // one per column, padding included, at least 1 each
   SectionLook header;
   SectionLook bodyLook;
 };
