@@ -15,7 +15,7 @@ put src/alpha/alpha.cpp '#include "alpha/detail/inner.h"' '#include "beta/detail
 put src/alpha/detail/inner.h '#pragma once'
 put src/beta/stage_two.cpp '#include "beta/detail/inner.h"' '#include "alpha/alpha.h"'
 put src/beta/detail/inner.h '#include <zlib.h>'
-put src/rates/client.cpp '#include <curl/curl.h>' '#include "rates/detail/x.h"'
+put src/rates/client.cpp '#include <openssl/ssl.h>' '#include "rates/detail/x.h"'
 put tools/generator.cpp '#include "alpha/alpha.h"' '  #  include "alpha/detail/inner.h"'
 put tools/gen_tables "'#include \"beta/detail/inner.h\"\\n'"
 put tests/alpha/alpha_test.cpp '#include "alpha/detail/inner.h"' '#include "beta/detail/inner.h"'
