@@ -67,7 +67,7 @@ set(tesqual_prefix_maps
 foreach(flag IN LISTS TESQUAL_HARDENING_C_FLAGS)
   if(flag MATCHES "^-D_FORTIFY_SOURCE|^-U_FORTIFY_SOURCE")
     add_compile_options("$<$<NOT:$<CONFIG:Debug>>:${flag}>")
-  elseif(NOT flag MATCHES "^-ffile-prefix-map")
+  elseif(NOT flag MATCHES "^'?-ffile-prefix-map")  # the maps come below, unquoted
     add_compile_options(${flag})
   endif()
 endforeach()
