@@ -8,7 +8,19 @@ BUILD := $(abspath $(BUILD_DIR))
 # The build tool below is not a sub-make of this one: no "Entering directory" lines.
 QUIET_SUBMAKE := env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS
 
-.PHONY: deps test-deps configure test-configure program build run test demo install uninstall package clean
+.PHONY: help deps test-deps configure test-configure program build run test demo install uninstall package clean
+
+# A bare `make` says what the targets do.
+help:
+	@echo 'make run [ARGS=-author]   install what building needs, build the program alone and run it'
+	@echo 'make test                 build the program and every test, and run the whole suite'
+	@echo 'make demo                 the report from a local stand-in for the bank'"'"'s service'
+	@echo 'make install [PREFIX=/usr/local] [DESTDIR=...]   install the program and its manual pages'
+	@echo 'make uninstall            remove exactly what the last make install put down'
+	@echo 'make package              the Debian packages (debian/, dpkg-buildpackage) in $(BUILD_DIR)-package/'
+	@echo 'make clean                remove the build folder ($(BUILD_DIR)/)'
+	@echo 'Variables: BUILD_DIR (default build), JOBS, CMAKE_FLAGS; CC and CXX pick the compilers (a tree'
+	@echo 'built with others is configured again).'
 
 deps:
 	@bash scripts/install-deps
@@ -39,20 +51,21 @@ test: build
 demo: test-configure
 	@BUILD_DIR="$(BUILD)" bash scripts/demo
 
-# The program, its manual pages and its copyright file; `make uninstall` removes what it put down.
+# The program, its manual pages and its copyright file, under DESTDIR when given; `make uninstall`
+# removes what it put down, and the folders it made that are left empty (scripts/install).
 PREFIX ?= /usr/local
 install: program
-	cmake --install "$(BUILD)" --prefix $(PREFIX) --component program
+	@DESTDIR="$(DESTDIR)" bash scripts/install "$(BUILD)" "$(PREFIX)"
 
 uninstall:
-	@manifest="$(BUILD)/install_manifest_program.txt"; \
-	test -f "$$manifest" || { echo "uninstall: nothing installed from $(BUILD) ($$manifest is missing)" >&2; exit 1; }; \
-	while IFS= read -r file || [ -n "$$file" ]; do rm -f -- "$$file" && echo "removed $$file"; done < "$$manifest"
+	@bash scripts/install --uninstall "$(BUILD)"
 
-# The Debian package (packaging/build-package): a tree of its own that builds the program alone.
+# The Debian packages, built from debian/ by dpkg-buildpackage in a copy of the checkout
+# (packaging/build-package), the program alone without its test suite.
 PACKAGE_DIR ?= $(BUILD)-package
-package: deps
-	@PACKAGE_DIR="$(PACKAGE_DIR)" JOBS=$(JOBS) bash packaging/build-package $(CMAKE_FLAGS)
+package:
+	@bash scripts/install-deps --package
+	@PACKAGE_DIR="$(PACKAGE_DIR)" JOBS=$(JOBS) bash packaging/build-package
 
 clean:
 	rm -rf "$(BUILD)"

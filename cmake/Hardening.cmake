@@ -43,7 +43,14 @@ else()
   set(tesqual_cache_dir "${PROJECT_SOURCE_DIR}/.cache")
 endif()
 get_filename_component(tesqual_cache_dir "${tesqual_cache_dir}" ABSOLUTE)
-list(APPEND TESQUAL_HARDENING_C_FLAGS "-ffile-prefix-map=${tesqual_cache_dir}=deps-cache")
+# That list is joined into another build's flags string, which the shell splits at spaces: a path with
+# a space or a quote in it is one shell word there only when quoted.
+set(tesqual_cache_map "-ffile-prefix-map=${tesqual_cache_dir}=deps-cache")
+if(tesqual_cache_map MATCHES "[^-A-Za-z0-9_./=+,:@%]")
+  string(REPLACE "'" "'\\''" tesqual_cache_map "${tesqual_cache_map}")
+  set(tesqual_cache_map "'${tesqual_cache_map}'")
+endif()
+list(APPEND TESQUAL_HARDENING_C_FLAGS "${tesqual_cache_map}")
 
 file(RELATIVE_PATH tesqual_build_name "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}")
 if(tesqual_build_name STREQUAL "")
@@ -60,7 +67,7 @@ set(tesqual_prefix_maps
 foreach(flag IN LISTS TESQUAL_HARDENING_C_FLAGS)
   if(flag MATCHES "^-D_FORTIFY_SOURCE|^-U_FORTIFY_SOURCE")
     add_compile_options("$<$<NOT:$<CONFIG:Debug>>:${flag}>")
-  elseif(NOT flag MATCHES "^-ffile-prefix-map")
+  elseif(NOT flag MATCHES "^'?-ffile-prefix-map")  # the maps come below, unquoted
     add_compile_options(${flag})
   endif()
 endforeach()

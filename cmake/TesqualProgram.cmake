@@ -50,9 +50,10 @@ function(tesqual_add_program name)
   if(P_PORT_FROM_ENVIRONMENT)
     target_compile_definitions(${name} PRIVATE "TESQUAL_TEST_PORT_VARIABLE=\"${TESQUAL_TEST_PORT_VARIABLE}\"")
   endif()
-  if(NOT TESQUAL_SANITIZE)
+  if(TESQUAL_STATIC_CXX_RUNTIME AND NOT TESQUAL_SANITIZE)
     # A one-shot process: loading two fewer shared libraries saves about 1 MB of peak memory and
-    # 2 ms of start-up. (Sanitizer builds keep them shared so new/delete stay intercepted.)
+    # 2 ms of start-up. (Sanitizer builds keep them shared so new/delete stay intercepted; a
+    # distribution that wants the system's libstdc++ turns TESQUAL_STATIC_CXX_RUNTIME off.)
     target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
   if(TESQUAL_LINKER_GC_SECTIONS)

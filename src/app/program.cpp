@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <csignal>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,14 @@
 
 namespace app {
 namespace {
+
+// The failure line of a run; when not even that can be allocated, the run ends without it.
+void WriteFailureLine(lineout::LineOutput& err, const std::string& reason) {
+  try {
+    err.WriteLine(FailureLineNow(reason));
+  } catch (const std::bad_alloc&) {
+  }
+}
 
 void WriteHelp(lineout::LineOutput& err, std::string_view invocationName) {
   const std::string help = HelpText(invocationName);
@@ -29,6 +38,9 @@ void WriteHelp(lineout::LineOutput& err, std::string_view invocationName) {
 int RunProgram(int argc, char** argv, const ProgramSettings& settings) {
   // A reader that goes away ends the process at the next write, even if our parent ignored SIGPIPE.
   std::signal(SIGPIPE, SIG_DFL);
+  // A write past the file-size limit then fails with EFBIG and is ignored like any failed write,
+  // where the signal's default would end the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   lineout::FdLineOutput out(1);
   lineout::FdLineOutput err(2);
 
@@ -67,10 +79,15 @@ int RunProgram(int argc, char** argv, const ProgramSettings& settings) {
 
   const auto fetched = rates::GetLatest(client);
   if (!fetched.ok()) {
-    err.WriteLine(FailureLineNow(fetched.error().text));  // a failed fetch still exits 0
+    WriteFailureLine(err, fetched.error().text);  // a failed fetch still exits 0
     return 0;
   }
-  report::PrintTable(fetched.value(), out);
+  try {
+    report::PrintTable(fetched.value(), out);
+  } catch (const std::bad_alloc&) {
+    // Each line goes out whole or not at all, so what was written stands; the rest is told missing.
+    WriteFailureLine(err, rates::OutOfMemoryError().text);
+  }
   return 0;
 }
 

@@ -1,3 +1,4 @@
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,9 +36,18 @@ detail::FailureOr<std::vector<reply::GetLatestData>> Fetch(const RateClient& cli
 }  // namespace
 
 result::Result<std::vector<reply::GetLatestData>, Error> GetLatest(const RateClient& client) {
-  auto fetched = Fetch(client);
-  if (!fetched.ok()) return Error{detail::FailureText(fetched.error())};
-  return std::move(fetched).value();
+  // A reply within every bound may still decode into more than the process is allowed: running out
+  // of memory anywhere in the fetch is a failed fetch like the others. Unwinding has freed what the
+  // fetch held by the time the text is made.
+  try {
+    auto fetched = Fetch(client);
+    if (!fetched.ok()) return Error{detail::FailureText(fetched.error())};
+    return std::move(fetched).value();
+  } catch (const std::bad_alloc&) {
+    return OutOfMemoryError();
+  }
 }
+
+Error OutOfMemoryError() { return Error{detail::OutOfMemoryCause()}; }
 
 }  // namespace rates

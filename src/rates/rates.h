@@ -45,6 +45,10 @@ class RateClient {
 
 // Sends the rate request, reads and decodes the reply, and checks its code: the records, or the
 // failure in the words the user is shown.
+// Memory running out is caught and given as OutOfMemoryError().
 result::Result<std::vector<reply::GetLatestData>, Error> GetLatest(const RateClient& client);
+
+// The failure of a run that ran out of memory, in the client's words.
+Error OutOfMemoryError();
 
 }  // namespace rates

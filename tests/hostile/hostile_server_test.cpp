@@ -429,13 +429,24 @@ std::string AsanAcceptingPreload() {
          "verify_asan_link_order=0";
 }
 
+// LD_PRELOAD is a list split at spaces and colons, so a library in a folder whose name has either is
+// preloaded through a link in a folder whose name has neither.
+std::string PreloadSetting(const std::string& library) {
+  if (library.find_first_of(" :") == std::string::npos) return "LD_PRELOAD=" + library;
+  static const testsupport::TempDir links;
+  const std::filesystem::path link = links.Path() / std::filesystem::path(library).filename();
+  std::error_code ignored;
+  std::filesystem::create_symlink(library, link, ignored);
+  return "LD_PRELOAD=" + link.string();
+}
+
 // A name server that never answers: the look-up counts against the 5-second time-out, and the
 // process reports and ends without waiting for the look-up to give up.
 TEST(HostileServer, HangingNameLookupEndsWithTheTimeout) {
   testsupport::ProcessOptions options;
   const Outcome run = RunProgramAgainst({E2E_NAMED_PROGRAM}, IdentityFromFiles("server"),
                                         Fixed(testsupport::InOrder({testsupport::JsonReply("{}")})), options,
-                                        {"LD_PRELOAD=" SLOW_LOOKUP_LIBRARY, AsanAcceptingPreload()});
+                                        {PreloadSetting(SLOW_LOOKUP_LIBRARY), AsanAcceptingPreload()});
   Report("HangingNameLookup", run);
   EXPECT_EQ(run.result.exitCode, 0);
   EXPECT_EQ(run.result.out, "");
@@ -461,7 +472,7 @@ TEST(HostileServer, NameLookupInTheSystemsWords) {
   for (const auto& c : cases) {
     const Outcome run = RunProgramAgainst({E2E_NAMED_PROGRAM}, IdentityFromFiles("server"),
                                           Fixed(testsupport::InOrder({testsupport::JsonReply("{}")})), {},
-                                          {"LD_PRELOAD=" SCRIPTED_LOOKUP_LIBRARY, AsanAcceptingPreload(),
+                                          {PreloadSetting(SCRIPTED_LOOKUP_LIBRARY), AsanAcceptingPreload(),
                                            std::string("TESQUAL_TEST_LOOKUP=") + c.answer});
     EXPECT_EQ(run.result.exitCode, 0) << c.answer;
     EXPECT_EQ(run.result.out, "") << c.answer;

@@ -22,6 +22,12 @@ struct ProcessOptions {
   std::string workingDirectory;  // empty: ours
   // Standard output is a pipe whose reading end is closed before the child starts.
   bool stdoutReaderGone = false;
+  // Standard output and standard error are regular files (read back when the child has ended) rather
+  // than pipes: a file-size limit applies only to files.
+  bool outputsToFiles = false;
+  // Limits set in the child before it starts (RLIMIT_FSIZE, RLIMIT_AS), in bytes.
+  std::optional<unsigned long long> fileSizeLimit;
+  std::optional<unsigned long long> addressSpaceLimit;
   std::chrono::milliseconds timeout{20000};
 };
 

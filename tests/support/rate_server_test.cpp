@@ -9,6 +9,7 @@
 
 #include "rates/rates.h"
 #include "support/files.h"
+#include "support/shell_quote.h"
 #include "support/trust_index.h"
 
 namespace {
@@ -16,12 +17,13 @@ namespace {
 namespace fs = std::filesystem;
 
 using testsupport::ReadFile;
+using testsupport::ShellQuoted;
 
 TEST(RateServerProgram, ServesItsReplyFileWithItsOwnCertificates) {
   const fs::path dir = fs::temp_directory_path() / ("tesqual-rate-server-" + std::to_string(getpid()));
   fs::remove_all(dir);
   const std::string server = TESQUAL_RATE_SERVER;
-  ASSERT_EQ(std::system((server + " --make-certs " + dir.string()).c_str()), 0);
+  ASSERT_EQ(std::system((ShellQuoted(server) + " --make-certs " + ShellQuoted(dir.string())).c_str()), 0);
   ASSERT_TRUE(fs::exists(dir / "ca.pem") && fs::exists(dir / "server-chain.pem") && fs::exists(dir / "server-key.pem"));
 
   const std::string json = R"({"code":0,"data":[{"currencyENName":"USD"},{"currencyENName":"EUR"}]})";
@@ -29,9 +31,10 @@ TEST(RateServerProgram, ServesItsReplyFileWithItsOwnCertificates) {
       << "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " << json.size() << "\r\n\r\n"
       << json;
 
-  const std::string command = server + " --cert " + (dir / "server-chain.pem").string() + " --key " +
-                              (dir / "server-key.pem").string() + " --reply " + (dir / "reply.http").string() +
-                              " --count 1 --lifetime 30 --record " + (dir / "requests.txt").string();
+  const std::string command = ShellQuoted(server) + " --cert " + ShellQuoted((dir / "server-chain.pem").string()) +
+                              " --key " + ShellQuoted((dir / "server-key.pem").string()) + " --reply " +
+                              ShellQuoted((dir / "reply.http").string()) + " --count 1 --lifetime 30 --record " +
+                              ShellQuoted((dir / "requests.txt").string());
   FILE* running = popen(command.c_str(), "r");
   ASSERT_NE(running, nullptr);
   char line[128] = {0};

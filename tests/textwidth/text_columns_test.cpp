@@ -49,7 +49,7 @@ TEST(TextColumns, AddsCodePointsWithoutGrouping) {
       {"发布时间", 8},
       {"USD 712.34", 10},
       {Utf8(U"a\u2026b"), 3},
-      {std::string(40, 'x') + "\x01", 40},
+      {std::string(40, 'x') + '\x01', 40},
       {"现汇买入价 USD 712.34 \xF0\x9F\x98\x80 现汇卖出价 USD 715.20", 46},
   });
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/shell_quote.h"
 #include "support/ucd_inputs.h"
 #include "support/ucd_json.h"
 #include "textwidth/detail/measure.h"
@@ -84,8 +85,9 @@ TEST(UnicodeTables, WidthOfEveryCodePointMatchesTheData) {
 TEST(UnicodeTables, GeneratorReproducesTheCommittedFiles) {
   if (!testsupport::UcdInputsPresent()) GTEST_SKIP() << testsupport::MissingUcdMessage();
   if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
-  const std::string command = std::string("python3 '") + TESQUAL_SOURCE_ROOT +
-                              "/tools/gen_unicode_tables' --check --ucd-dir '" + testsupport::UcdDir().string() + "'";
+  const std::string command = "python3 " +
+                              testsupport::ShellQuoted(std::string(TESQUAL_SOURCE_ROOT) + "/tools/gen_unicode_tables") +
+                              " --check --ucd-dir " + testsupport::ShellQuoted(testsupport::UcdDir().string());
   EXPECT_EQ(std::system(command.c_str()), 0) << command << " reports generated files that differ from the commit";
 }
 
