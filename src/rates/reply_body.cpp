@@ -13,11 +13,19 @@ CauseOr<Done> ReplyBody::Expect(std::uint64_t more) const {
   return Done{};
 }
 
+// The bytes within the bound are taken first, so that a fault in them is the one reported whatever
+// pieces the body arrives in.
 CauseOr<Done> ReplyBody::Append(std::string_view raw) {
-  rawBytes_ += raw.size();
-  if (rawBytes_ > limit_) return Cause{BodyTooLargeCause(limit_)};
-  if (gzip_) return gzip_->Feed(raw, bytes_);
-  bytes_.append(raw);
+  const std::size_t room = rawBytes_ < limit_ ? limit_ - rawBytes_ : 0;
+  const std::string_view within = raw.substr(0, room);
+  rawBytes_ += within.size();
+  if (gzip_) {
+    CauseOr<Done> fed = gzip_->Feed(within, bytes_);
+    if (!fed.ok()) return fed;
+  } else {
+    bytes_.append(within);
+  }
+  if (raw.size() > within.size()) return Cause{BodyTooLargeCause(limit_)};
   return Done{};
 }
 

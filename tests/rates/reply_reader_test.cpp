@@ -312,6 +312,11 @@ TEST(ReplyReader, HostileReplies) {
        BodyFailure(200, bodyTooLarge + " after decompression")},
       {"other codings stay as they are", "HTTP/1.1 200 OK\r\nContent-Encoding: br\r\n\r\n" + packed, true,
        Done(200, packed)},
+      // The first fault in the order of the bytes wins, however they are cut: here bad gzip data long
+      // before the raw bound.
+      {"bad gzip in an oversized body",
+       "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + std::string(1100 << 10, 'x'), true,
+       BodyFailure(200, "gzip: invalid header")},
   };
   for (const Case& c : cases) ExpectAnyCutting(c);
 }
