@@ -48,7 +48,7 @@ bool IsKnownFailure(const std::string& text) {
   if (text == kLimitText) return true;
   for (const GzipFault fault :
        {GzipFault::kInvalidHeader, GzipFault::kInvalidChecksum, GzipFault::kTruncated, GzipFault::kOutOfMemory}) {
-    if (text == GzipFaultCause(fault)) return true;
+    if (text == GzipFaultCause(fault).text) return true;
   }
   constexpr std::string_view kCorrupt = "flate: corrupt input before offset ";
   if (text.rfind(kCorrupt, 0) != 0 || text.size() == kCorrupt.size()) return false;
@@ -57,7 +57,7 @@ bool IsKnownFailure(const std::string& text) {
 
 // Feeds `stream` in pieces whose sizes follow from `cut` (0: whole), then ends it.
 Outcome Decode(std::string_view stream, std::size_t bound, std::uint8_t cut) {
-  GzipStream gzip(bound, std::string(kLimitText));
+  GzipStream gzip(bound, {std::string(kLimitText)});
   Outcome o;
   std::uint32_t state = cut;
   do {

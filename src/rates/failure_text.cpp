@@ -169,7 +169,7 @@ std::string UrlWithoutPassword(std::string_view url) {
   return std::string(url.substr(0, start + colon + 1)) + "xxxxx" + std::string(url.substr(start + at));
 }
 
-std::string LookupFailureCause(std::string_view host, int code, int error) {
+Cause LookupFailureCause(std::string_view host, int code, int error) {
   bool noSuchName = code == EAI_NONAME;
 #ifdef EAI_NODATA
   noSuchName = noSuchName || code == EAI_NODATA;
@@ -182,90 +182,82 @@ std::string LookupFailureCause(std::string_view host, int code, int error) {
   } else {
     words = LowerFirst(gai_strerror(code));
   }
-  return "dial tcp: lookup " + PeerText(host) + ": " + words;
+  return {"dial tcp: lookup " + PeerText(host) + ": " + words};
 }
 
-std::string HeadersTimeoutCause() {
-  return std::string(kDeadline) + " (client time-out exceeded while awaiting headers)";
+Cause HeadersTimeoutCause() { return {std::string(kDeadline) + " (client time-out exceeded while awaiting headers)"}; }
+
+Cause EofCause(bool replyStarted) { return {replyStarted ? "unexpected EOF" : "EOF"}; }
+
+Cause UnsupportedSchemeCause(std::string_view scheme) {
+  return {"unsupported protocol scheme " + text::QuoteText(scheme)};
 }
 
-std::string EofCause(bool replyStarted) { return replyStarted ? "unexpected EOF" : "EOF"; }
+Cause RedirectLimitCause(int redirects) { return {"stopped after " + std::to_string(redirects) + " redirects"}; }
 
-std::string UnsupportedSchemeCause(std::string_view scheme) {
-  return "unsupported protocol scheme " + text::QuoteText(scheme);
+Cause MissingHostCause() { return {"missing host name"}; }
+
+Cause LocationFaultCause(std::string_view location, std::string_view reason) {
+  return {"failed to parse Location header " + text::QuoteText(UrlWithoutPassword(location)) + ": " +
+          std::string(reason)};
 }
 
-std::string RedirectLimitCause(int redirects) { return "stopped after " + std::to_string(redirects) + " redirects"; }
+Cause MalformedReplyCause(std::string_view line) { return {"malformed HTTP response " + text::QuoteText(line)}; }
 
-std::string MissingHostCause() { return "missing host name"; }
+Cause MalformedStatusLineCause() { return {"malformed HTTP status line"}; }
 
-std::string LocationFaultCause(std::string_view location, std::string_view reason) {
-  return "failed to parse Location header " + text::QuoteText(UrlWithoutPassword(location)) + ": " +
-         std::string(reason);
+Cause MalformedStatusCodeCause(std::string_view code) {
+  return {"malformed HTTP status code " + text::QuoteText(code)};
 }
 
-std::string MalformedReplyCause(std::string_view line) { return "malformed HTTP response " + text::QuoteText(line); }
+Cause MalformedVersionCause(std::string_view version) { return {"malformed HTTP version " + text::QuoteText(version)}; }
 
-std::string MalformedStatusLineCause() { return "malformed HTTP status line"; }
-
-std::string MalformedStatusCodeCause(std::string_view code) {
-  return "malformed HTTP status code " + text::QuoteText(code);
+Cause MalformedContentLengthCause(std::string_view item) {
+  return {"malformed Content-Length " + text::QuoteText(item)};
 }
 
-std::string MalformedVersionCause(std::string_view version) {
-  return "malformed HTTP version " + text::QuoteText(version);
+Cause ConflictingContentLengthCause(std::string_view first, std::string_view second) {
+  return {"conflicting Content-Length values " + text::QuoteText(first) + " and " + text::QuoteText(second)};
 }
 
-std::string MalformedContentLengthCause(std::string_view item) {
-  return "malformed Content-Length " + text::QuoteText(item);
+Cause HeadTooLargeCause(std::size_t limit) { return {"reply headers exceed " + std::to_string(limit) + " bytes"}; }
+
+Cause TrailersTooLargeCause(std::size_t limit) { return {"reply trailers exceed " + std::to_string(limit) + " bytes"}; }
+
+Cause BodyTooLargeCause(std::size_t limit) { return {"reply body exceeds " + std::to_string(limit) + " bytes"}; }
+
+Cause DecompressedBodyTooLargeCause(std::size_t limit) {
+  return {BodyTooLargeCause(limit).text + " after decompression"};
 }
 
-std::string ConflictingContentLengthCause(std::string_view first, std::string_view second) {
-  return "conflicting Content-Length values " + text::QuoteText(first) + " and " + text::QuoteText(second);
-}
-
-std::string HeadTooLargeCause(std::size_t limit) { return "reply headers exceed " + std::to_string(limit) + " bytes"; }
-
-std::string TrailersTooLargeCause(std::size_t limit) {
-  return "reply trailers exceed " + std::to_string(limit) + " bytes";
-}
-
-std::string BodyTooLargeCause(std::size_t limit) { return "reply body exceeds " + std::to_string(limit) + " bytes"; }
-
-std::string DecompressedBodyTooLargeCause(std::size_t limit) {
-  return BodyTooLargeCause(limit) + " after decompression";
-}
-
-std::string GzipFaultCause(GzipFault fault, std::uint64_t offset) {
+Cause GzipFaultCause(GzipFault fault, std::uint64_t offset) {
   switch (fault) {
-    case GzipFault::kInvalidHeader: return "gzip: invalid header";
-    case GzipFault::kInvalidChecksum: return "gzip: invalid checksum";
-    case GzipFault::kCorruptInput: return "flate: corrupt input before offset " + std::to_string(offset);
+    case GzipFault::kInvalidHeader: return {"gzip: invalid header"};
+    case GzipFault::kInvalidChecksum: return {"gzip: invalid checksum"};
+    case GzipFault::kCorruptInput: return {"flate: corrupt input before offset " + std::to_string(offset)};
     case GzipFault::kTruncated: return EofCause(true);
-    case GzipFault::kOutOfMemory: return "gzip: out of memory";
+    case GzipFault::kOutOfMemory: return {"gzip: out of memory"};
   }
-  return "gzip: unknown fault";
+  return {"gzip: unknown fault"};
 }
 
-std::string OutOfMemoryCause() { return ErrnoText(ENOMEM); }
+Cause OutOfMemoryCause() { return {ErrnoText(ENOMEM)}; }
 
 std::string ErrnoText(int error) { return LowerFirst(std::strerror(error)); }
 
-std::optional<std::string> PeerTlsFaultCause(const TlsFacts& tls) {
-  if (!tls.faults.empty()) return "tls: failed to verify certificate: " + VerifyFaultText(tls);
-  if (tls.plainHttpAnswer) return "http: server gave HTTP response to HTTPS client";
-  if (tls.receivedAlert >= 0) return "remote error: tls: " + AlertName(tls.receivedAlert);
+std::optional<Cause> PeerTlsFaultCause(const TlsFacts& tls) {
+  if (!tls.faults.empty()) return Cause{"tls: failed to verify certificate: " + VerifyFaultText(tls)};
+  if (tls.plainHttpAnswer) return Cause{"http: server gave HTTP response to HTTPS client"};
+  if (tls.receivedAlert >= 0) return Cause{"remote error: tls: " + AlertName(tls.receivedAlert)};
   return std::nullopt;
 }
 
-std::string TlsErrorCause(unsigned long error) {
+Cause TlsErrorCause(unsigned long error) {
   LoadTlsErrorTexts();
   const char* reason = ERR_reason_error_string(error);
-  return "tls: " + std::string(reason != nullptr ? reason : "handshake failed");
+  return {"tls: " + std::string(reason != nullptr ? reason : "handshake failed")};
 }
 
-std::string BodyTimeoutCause() {
-  return std::string(kDeadline) + " (client time-out or cancellation while reading body)";
-}
+Cause BodyTimeoutCause() { return {std::string(kDeadline) + " (client time-out or cancellation while reading body)"}; }
 
 }  // namespace rates::detail

@@ -48,6 +48,6 @@ result::Result<std::vector<reply::GetLatestData>, Error> GetLatest(const RateCli
   }
 }
 
-Error OutOfMemoryError() { return Error{detail::OutOfMemoryCause()}; }
+Error OutOfMemoryError() { return Error{detail::OutOfMemoryCause().text}; }
 
 }  // namespace rates

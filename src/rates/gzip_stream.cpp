@@ -62,22 +62,22 @@ struct GzipStream::Zlib {
   std::unique_ptr<unsigned char[]> piece;
 };
 
-GzipStream::GzipStream(std::size_t outputLimit, std::string limitError)
+GzipStream::GzipStream(std::size_t outputLimit, Cause limitError)
     : outputLimit_(outputLimit), limitError_(std::move(limitError)), zlib_(std::make_unique<Zlib>()) {}
 
 GzipStream::~GzipStream() {
   if (zlib_->ready) inflateEnd(&zlib_->zs);
 }
 
-Cause GzipStream::Fail(std::string text) {
+Cause GzipStream::Fail(Cause cause) {
   state_ = State::kFailed;
-  error_ = std::move(text);
+  error_ = std::move(cause);
   pending_.clear();
-  return Cause{error_};
+  return error_;
 }
 
 CauseOr<Done> GzipStream::Feed(std::string_view input, std::string& out) {
-  if (state_ == State::kFailed) return Cause{error_};
+  if (state_ == State::kFailed) return error_;
   pending_.append(input);
   std::size_t used = 0;
   for (;;) {
@@ -162,7 +162,7 @@ CauseOr<Done> GzipStream::Inflate(std::string& out, std::size_t& used) {
 }
 
 CauseOr<Done> GzipStream::Finish() {
-  if (state_ == State::kFailed) return Cause{error_};
+  if (state_ == State::kFailed) return error_;
   if (state_ == State::kHeader && pending_.empty()) return Done{};
   return Fail(GzipFaultCause(GzipFault::kTruncated));
 }

@@ -20,9 +20,9 @@ FailureOr<HttpResponse> Send(const RateRequest& request, const TrustStore& trust
   next.url = request.url;
   for (int replies = 1;; ++replies) {
     if (next.url.scheme != "https" && next.url.scheme != "http") {
-      return Failure::Send(next.url.text, Cause{UnsupportedSchemeCause(next.url.scheme)});
+      return Failure::Send(next.url.text, UnsupportedSchemeCause(next.url.scheme));
     }
-    if (deadline.passed()) return Failure::Send(next.url.text, Cause{HeadersTimeoutCause()});
+    if (deadline.passed()) return Failure::Send(next.url.text, HeadersTimeoutCause());
     next.headerLines = RequestHeaderLines(next.url.hostHeader, next.post, request.bankSiteOrigin);
 
     auto exchanged = transport.Exchange(next, deadline);
@@ -33,7 +33,7 @@ FailureOr<HttpResponse> Send(const RateRequest& request, const TrustStore& trust
     auto resolved = ResolveLocation(next.url, reply.location);
     if (!resolved.ok()) return Failure::Send(next.url.text, std::move(resolved).error());
     if (replies == kMaxRedirectReplies) {
-      return Failure::Send(reply.location, Cause{RedirectLimitCause(kMaxRedirectReplies)});
+      return Failure::Send(reply.location, RedirectLimitCause(kMaxRedirectReplies));
     }
     // 301, 302 and 303 turn the request into a GET; 307 and 308 repeat the method.
     if (reply.status == 301 || reply.status == 302 || reply.status == 303) next.post = false;

@@ -21,8 +21,8 @@ bool IsRedirectStatus(int status) {
 // Places what went wrong with a connection of `request`: before the reply head is complete nothing
 // of the reply has been taken, so it is a failure to send; after, a failure to read.
 Failure Placed(const ExchangeRequest& request, bool headComplete, IoFault fault) {
-  if (headComplete) return Failure::Read(fault.timedOut ? Cause{BodyTimeoutCause()} : std::move(fault.cause));
-  return Failure::Send(request.url.text, fault.timedOut ? Cause{HeadersTimeoutCause()} : std::move(fault.cause));
+  if (headComplete) return Failure::Read(fault.timedOut ? BodyTimeoutCause() : std::move(fault.cause));
+  return Failure::Send(request.url.text, fault.timedOut ? HeadersTimeoutCause() : std::move(fault.cause));
 }
 
 // Reads the reply from `stream` into `reader` until the head is complete and, unless the head says
@@ -100,7 +100,7 @@ FailureOr<ExchangeReply> HttpTransport::Exchange(const ExchangeRequest& request,
   std::optional<NameLookup> lookup;
   if (!addresses) lookup.emplace(url.host);
   const bool https = url.scheme == "https";
-  if (https && !tls_.Prepare()) return sendFailure({false, Cause{OutOfMemoryCause()}});
+  if (https && !tls_.Prepare()) return sendFailure({false, OutOfMemoryCause()});
   if (lookup) {
     auto found = lookup->Await(deadline);
     if (!found.ok()) return sendFailure(std::move(found).error());

@@ -82,8 +82,8 @@ NameLookup::NameLookup(std::string host) : host_(std::move(host)), shared_(std::
 IoOr<std::vector<SocketAddress>> NameLookup::Await(const Deadline& deadline) {
   std::unique_lock lock(shared_->mutex);
   if (!shared_->done.wait_until(lock, deadline.at(), [&] { return shared_->finished; })) return IoFault::TimedOut();
-  if (shared_->code != 0) return IoFault{false, Cause{LookupFailureCause(host_, shared_->code, shared_->error)}};
-  if (shared_->addresses.empty()) return IoFault{false, Cause{LookupFailureCause(host_, EAI_NONAME, 0)}};
+  if (shared_->code != 0) return IoFault{false, LookupFailureCause(host_, shared_->code, shared_->error)};
+  if (shared_->addresses.empty()) return IoFault{false, LookupFailureCause(host_, EAI_NONAME, 0)};
   return shared_->addresses;
 }
 

@@ -9,7 +9,7 @@ ReplyBody::ReplyBody(bool gunzip, std::size_t limit) : limit_(limit) {
 }
 
 CauseOr<Done> ReplyBody::Expect(std::uint64_t more) const {
-  if (rawBytes_ > limit_ || more > limit_ - rawBytes_) return Cause{BodyTooLargeCause(limit_)};
+  if (rawBytes_ > limit_ || more > limit_ - rawBytes_) return BodyTooLargeCause(limit_);
   return Done{};
 }
 
@@ -25,7 +25,7 @@ CauseOr<Done> ReplyBody::Append(std::string_view raw) {
   } else {
     bytes_.append(within);
   }
-  if (raw.size() > within.size()) return Cause{BodyTooLargeCause(limit_)};
+  if (raw.size() > within.size()) return BodyTooLargeCause(limit_);
   return Done{};
 }
 

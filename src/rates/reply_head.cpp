@@ -45,7 +45,7 @@ CauseOr<Done> ForEachContentLength(const ReplyHead::Fields& fields, Visit visit)
     for (;;) {
       const auto comma = rest.find(',');
       const std::string_view item = Trimmed(rest.substr(0, comma));
-      if (!IsDigits(item)) return Cause{MalformedContentLengthCause(item)};
+      if (!IsDigits(item)) return MalformedContentLengthCause(item);
       CauseOr<Done> visited = visit(item);
       if (!visited.ok()) return std::move(visited).error();
       if (comma == std::string_view::npos) break;
@@ -118,7 +118,7 @@ CauseOr<Done> ReplyHead::CheckContentLengths() const {
   return ForEachContentLength(fields_, [&](std::string_view item) -> CauseOr<Done> {
     const std::string_view number = item.substr(std::min(item.find_first_not_of('0'), item.size() - 1));
     if (!agreed) agreed = number;
-    if (number != *agreed) return Cause{ConflictingContentLengthCause(*agreed, number)};
+    if (number != *agreed) return ConflictingContentLengthCause(*agreed, number);
     return Done{};
   });
 }

@@ -97,13 +97,13 @@ CauseOr<std::size_t> ReplyReader::TakeHead(std::string_view bytes) {
     if (firstLine) piece = std::min(piece, kMaxFirstLine - line_.size());
     headBytes_ += piece;
     used += piece;
-    if (headBytes_ > kMaxHeadBytes) return Fail(Cause{HeadTooLargeCause(kMaxHeadBytes)});
+    if (headBytes_ > kMaxHeadBytes) return Fail(HeadTooLargeCause(kMaxHeadBytes));
     const bool ended = rest[piece - 1] == '\n';
     line_.append(rest.substr(0, ended ? piece - 1 : piece));
     if (!ended) {
       if (firstLine && line_.size() == kMaxFirstLine && !line_.starts_with("HTTP/")) {
         auto refused = head_.TakeLine(line_);  // no status line: it says what is wrong with it
-        return Fail(refused.ok() ? Cause{MalformedReplyCause(line_)} : std::move(refused).error());
+        return Fail(refused.ok() ? MalformedReplyCause(line_) : std::move(refused).error());
       }
       continue;
     }
@@ -151,7 +151,7 @@ CauseOr<Done> ReplyReader::TakeEnd() {
     if (!finished.ok()) return Fail(std::move(finished).error());
     return Done{};
   }
-  return Fail(Cause{EofCause(started())});
+  return Fail(EofCause(started()));
 }
 
 CauseOr<Done> ReplyReader::Finish() {
@@ -230,7 +230,7 @@ CauseOr<Done> ReplyReader::EndSizeLine() {
 
 // Trailers are never used: only their bound and their shape are checked, so none is kept.
 CauseOr<Done> ReplyReader::TakeTrailerByte(char c) {
-  if (++trailerBytes_ > kMaxHeadBytes) return Cause{TrailersTooLargeCause(kMaxHeadBytes)};
+  if (++trailerBytes_ > kMaxHeadBytes) return TrailersTooLargeCause(kMaxHeadBytes);
   switch (chunk_) {
     case Chunk::kTrailerStart:
       if (c == '\n') return Finish();

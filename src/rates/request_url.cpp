@@ -286,7 +286,7 @@ std::string DefaultPort(std::string_view scheme) {
 
 // The request URL that a resolved reference names, with its faults found in the order they stand.
 CauseOr<RequestUrl> Describe(const Reference& target) {
-  if (!target.hasAuthority) return Cause{MissingHostCause()};
+  if (!target.hasAuthority) return MissingHostCause();
   std::string_view authority = target.authority;
   std::string userinfoPart;  // "userinfo@", as written
   if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
@@ -308,7 +308,7 @@ CauseOr<RequestUrl> Describe(const Reference& target) {
     hostText = authority.substr(0, colon);
     portText = authority.substr(colon + 1);
   }
-  if (hostText.empty()) return Cause{MissingHostCause()};
+  if (hostText.empty()) return MissingHostCause();
   auto host = ipLiteral ? Ipv6AddressOf(hostText.substr(1, hostText.size() - 2)) : NameOf(hostText);
   if (!host.ok()) return std::move(host).error();
   auto port = PortOf(portText);
@@ -342,7 +342,7 @@ CauseOr<RequestUrl> ParseRequestUrl(std::string_view url) {
 }
 
 CauseOr<RequestUrl> ResolveLocation(const RequestUrl& base, std::string_view location) {
-  const auto refused = [&](const Cause& cause) { return Cause{LocationFaultCause(location, cause.text)}; };
+  const auto refused = [&](const Cause& cause) { return LocationFaultCause(location, cause.text); };
   auto ref = Split(location);
   if (!ref.ok()) return refused(ref.error());
   const auto baseRef = Split(base.text);  // the text of a URL that parsed: it splits again

@@ -25,16 +25,16 @@ CauseOr<int> ParseStatusLine(std::string_view line) {
     // Every other version is refused whole; so is a line that names no code. Its words are not shown.
     const std::string_view version = line.substr(0, space);
     if (space == std::string_view::npos || (version != "HTTP/1.0" && version != "HTTP/1.1")) {
-      return Cause{MalformedStatusLineCause()};
+      return MalformedStatusLineCause();
     }
     const std::string_view code = CodeOf(line.substr(space + 1));
-    if (!IsCode(code) || line.find('\0') != std::string_view::npos) return Cause{MalformedStatusLineCause()};
+    if (!IsCode(code) || line.find('\0') != std::string_view::npos) return MalformedStatusLineCause();
     return (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
   }
-  if (space == std::string_view::npos) return Cause{MalformedReplyCause(line)};
+  if (space == std::string_view::npos) return MalformedReplyCause(line);
   const std::string_view code = CodeOf(line.substr(space + 1));
-  if (!IsCode(code)) return Cause{MalformedStatusCodeCause(code)};
-  return Cause{MalformedVersionCause(line.substr(0, space))};
+  if (!IsCode(code)) return MalformedStatusCodeCause(code);
+  return MalformedVersionCause(line.substr(0, space));
 }
 
 }  // namespace rates::detail

@@ -162,7 +162,7 @@ IoOr<std::unique_ptr<TlsStream>> TlsSession::Handshake(std::unique_ptr<SocketStr
   facts_ = TlsFacts{};
   facts_.checkedHost = host;
   SSL* ssl = ctx_ != nullptr ? SSL_new(ctx_) : nullptr;
-  if (ssl == nullptr) return IoFault{false, Cause{OutOfMemoryCause()}};
+  if (ssl == nullptr) return IoFault{false, OutOfMemoryCause()};
   const int fd = socket->fd();
   auto stream = std::make_unique<TlsStream>(ssl, std::move(socket), *this);
   X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
@@ -175,7 +175,7 @@ IoOr<std::unique_ptr<TlsStream>> TlsSession::Handshake(std::unique_ptr<SocketStr
     ready = ready && X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) == 1 &&
             SSL_set_tlsext_host_name(ssl, host.c_str()) == 1;
   }
-  if (!ready) return IoFault{false, Cause{OutOfMemoryCause()}};
+  if (!ready) return IoFault{false, OutOfMemoryCause()};
   auto shaken = stream->Handshake(deadline);
   if (!shaken.ok()) return std::move(shaken).error();
   return stream;

@@ -52,7 +52,7 @@ TlsStream::Step TlsStream::After(int result, bool reading, const Deadline& deadl
     return Step::kFailed;
   }
   if (IsUnexpectedEof(queued)) return Step::kEnd;
-  fault = IoFault{false, Cause{TlsErrorCause(queued)}};
+  fault = IoFault{false, TlsErrorCause(queued)};
   return Step::kFailed;
 }
 
@@ -65,7 +65,7 @@ IoOr<Done> TlsStream::Handshake(const Deadline& deadline) {
     switch (After(result, true, deadline, fault)) {
       case Step::kDone: return Done{};
       case Step::kRetry: continue;
-      case Step::kEnd: return IoFault{false, Cause{EofCause(false)}};
+      case Step::kEnd: return IoFault{false, EofCause(false)};
       case Step::kFailed: return fault;
     }
   }

@@ -255,11 +255,11 @@ TEST(ClientFailure, MalformedHostSettingFailsBeforeSending) {
 
 // Causes that the tests cannot provoke without leaving the machine, and the quoting of URLs.
 TEST(ClientFailure, CausesWithoutANetwork) {
-  EXPECT_EQ(rates::detail::LookupFailureCause("papi.bank.example", EAI_NONAME, 0),
+  EXPECT_EQ(rates::detail::LookupFailureCause("papi.bank.example", EAI_NONAME, 0).text,
             "dial tcp: lookup papi.bank.example: no such host");
-  EXPECT_EQ(rates::detail::LookupFailureCause("papi.bank.example", EAI_AGAIN, 0),
+  EXPECT_EQ(rates::detail::LookupFailureCause("papi.bank.example", EAI_AGAIN, 0).text,
             "dial tcp: lookup papi.bank.example: temporary failure in name resolution");
-  EXPECT_EQ(rates::detail::LookupFailureCause("papi.bank.example", EAI_SYSTEM, EMFILE),
+  EXPECT_EQ(rates::detail::LookupFailureCause("papi.bank.example", EAI_SYSTEM, EMFILE).text,
             "dial tcp: lookup papi.bank.example: too many open files");
   for (const auto& [error, words] :
        {std::pair{ENETUNREACH, "network is unreachable"}, std::pair{EHOSTUNREACH, "no route to host"},

@@ -29,7 +29,7 @@ std::optional<std::string> StepError(const rates::detail::CauseOr<rates::detail:
 
 // Feeds `input` in pieces of `piece` bytes, then ends it.
 Outcome Gunzip(const std::string& input, std::size_t piece = 1 << 16, std::size_t limit = kLimit) {
-  GzipStream stream(limit, "too big");
+  GzipStream stream(limit, {"too big"});
   Outcome o;
   for (std::size_t at = 0; at < input.size() && !o.error; at += piece) {
     o.error = StepError(stream.Feed(input.substr(at, piece), o.out));
@@ -126,7 +126,7 @@ TEST(GzipStream, OutputIsBounded) {
 }
 
 TEST(GzipStream, ErrorsAreFinal) {
-  GzipStream stream(kLimit, "too big");
+  GzipStream stream(kLimit, {"too big"});
   std::string out;
   EXPECT_EQ(StepError(stream.Feed("not gzip data", out)), "gzip: invalid header");
   EXPECT_EQ(StepError(stream.Feed(Gzip("{}"), out)), "gzip: invalid header");

@@ -58,13 +58,13 @@ TEST(RatesQuotingTest, RedirectHostIsEscapedInEveryCause) {
     EXPECT_TRUE(target.connections().empty());
 
     // The causes that name a host escape it wherever it stands, whatever reaches them.
-    EXPECT_EQ(LookupFailureCause(raw, EAI_NONAME, 0), "dial tcp: lookup " + shown + ": no such host");
+    EXPECT_EQ(LookupFailureCause(raw, EAI_NONAME, 0).text, "dial tcp: lookup " + shown + ": no such host");
 
     TlsFacts noNames;
     noNames.faults.push_back({X509_V_ERR_HOSTNAME_MISMATCH, 0, "", "", ""});
     noNames.checkedHost = raw;
     noNames.leafHasAltNames = true;
-    EXPECT_EQ(PeerTlsFaultCause(noNames),
+    EXPECT_EQ(PeerTlsFaultCause(noNames).value_or(Cause{}).text,
               "tls: failed to verify certificate: x509: certificate is not valid for any names, but wanted to match " +
                   shown);
   }
@@ -82,7 +82,8 @@ TEST(RatesQuotingTest, RedirectLocationWithInvisibleCharactersIsEscaped) {
 
 TEST(RatesQuotingTest, MalformedReplyLineIsEscaped) {
   EXPECT_EQ(MalformedReplyCause("HTTP/1.1\xc2\xa0"
-                                "200\t\xff"),
+                                "200\t\xff")
+                .text,
             "malformed HTTP response \"HTTP/1.1\\u00a0200\\t\\xff\"");
 }
 

@@ -18,7 +18,7 @@ namespace rates::detail {
 class GzipStream {
  public:
   // `limitError` is returned once the output would grow beyond `outputLimit` bytes.
-  GzipStream(std::size_t outputLimit, std::string limitError);
+  GzipStream(std::size_t outputLimit, Cause limitError);
   ~GzipStream();
   GzipStream(const GzipStream&) = delete;
   GzipStream& operator=(const GzipStream&) = delete;
@@ -30,14 +30,14 @@ class GzipStream {
 
  private:
   enum class State { kHeader, kDeflate, kTrailer, kFailed };
-  Cause Fail(std::string text);
+  Cause Fail(Cause cause);
   CauseOr<Done> Inflate(std::string& out, std::size_t& used);
 
   std::size_t outputLimit_;
-  std::string limitError_;
+  Cause limitError_;
   State state_ = State::kHeader;
   std::string pending_;  // input not yet consumed
-  std::string error_;
+  Cause error_;          // the fault once failed; every later call returns it
   struct Zlib;
   std::unique_ptr<Zlib> zlib_;
   std::uint32_t crc_ = 0;
