@@ -52,7 +52,7 @@ int Connect() {
   }
   freeaddrinfo(found);
   if (fd < 0) Fail("cannot connect");
-  // As libcurl does for the program: without it, the request waits behind the handshake's last
+  // As the program does: without it, the request waits behind the handshake's last
   // segment until the server's delayed acknowledgement, some 40 ms in which the client sits idle.
   const int on = 1;
   if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) Fail("cannot set TCP_NODELAY");

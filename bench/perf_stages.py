@@ -27,7 +27,8 @@ def has_part(stack, *parts):
 
 
 def in_transfer(stack):
-    return has(stack, "curl_easy_perform", "curl_multi_perform")
+    """The program's exchange, or curl's transfer in the curl command."""
+    return has(stack, "curl_easy_perform", "curl_multi_perform") or has_part(stack, "HttpTransport::Exchange")
 
 
 def tls_library(stack):
@@ -53,7 +54,7 @@ STAGES = [
      has(s, "curl_global_init", "curl_easy_init", "ERR_load_strings_const", "__pthread_once_slow")),
     ("TLS handshake and record layer",
      lambda s: has(s, "SSL_do_handshake", "SSL_connect", "SSL_read", "SSL_write") or (in_transfer(s) and tls_library(s))),
-    ("HTTP exchange (curl, sockets, gunzip)",
+    ("HTTP exchange (sockets, gunzip; in curl, its transfer)",
      lambda s: in_transfer(s) or has_part(s, "rates::GetLatest", "rates::detail::Send", "inflate")),
     ("decoding and printing", lambda s: has_part(s, "rates::Decode", "report::", "table::", "textwidth::", "app::")),
 ]

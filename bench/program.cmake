@@ -1,7 +1,7 @@
 # Whole-process measurements (bench/run): a build of the program that trusts the shipped roots plus a
 # CA made at build time and is aimed at a loopback port, the bare baseline for the author screen, the
-# library-loading floors, the plain OpenSSL client that makes the same fetch and the same client through
-# libcurl, and the helper that times runs of a command.
+# library-loading floor, the plain OpenSSL client that makes the same fetch, and the helper that times
+# runs of a command.
 set(TESQUAL_BENCH_PORT 18445 CACHE STRING "Loopback port of the local rate service in the whole-run benchmark")
 
 # Round-robin runs of several commands, with CPU time and peak memory from wait4().
@@ -14,14 +14,10 @@ target_compile_definitions(tesqual_author_baseline PRIVATE
   "AUTHOR_IM=\"${TESQUAL_AUTHOR_IM}\""
   "AUTHOR_EMAIL=\"${TESQUAL_AUTHOR_EMAIL}\"")
 
-# The same one-line program linked against OpenSSL and zlib, and against libcurl besides: the cost of
-# loading each set of libraries before any work is done.
+# The same one-line program linked against OpenSSL and zlib: the cost of loading the program's libraries
+# before any work is done.
 add_executable(tesqual_floor_openssl ${CMAKE_CURRENT_LIST_DIR}/link_floor.cpp)
-target_compile_definitions(tesqual_floor_openssl PRIVATE FLOOR_OPENSSL)
 target_link_libraries(tesqual_floor_openssl PRIVATE OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB)
-add_executable(tesqual_floor_curl ${CMAKE_CURRENT_LIST_DIR}/link_floor.cpp)
-target_compile_definitions(tesqual_floor_curl PRIVATE FLOOR_CURL)
-target_link_libraries(tesqual_floor_curl PRIVATE CURL::libcurl OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB)
 
 # The local rate service lives with the tests' support code.
 if(TARGET tesqual_test_rate_server)
@@ -62,20 +58,13 @@ if(TARGET tesqual_test_rate_server)
     FLOOR_HOST="localhost" FLOOR_PORT="${TESQUAL_BENCH_PORT}" FLOOR_ORIGIN="${TESQUAL_BANK_SITE_ORIGIN}")
   target_link_libraries(tesqual_floor_common PUBLIC tesqual_certs_bench OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB)
   add_dependencies(tesqual_floor_common tesqual_bench_pki)
-  foreach(floor tesqual_floor_fetch tesqual_floor_curl_fetch)
-    add_executable(${floor})
-    # The shared libraries in the program's order, which is the order the loader searches them in.
-    target_link_libraries(${floor} PRIVATE tesqual_floor_common OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB)
-    target_link_options(${floor} PRIVATE -static-libstdc++ -static-libgcc)
-    if(TESQUAL_LINKER_GC_SECTIONS)
-      target_link_options(${floor} PRIVATE -Wl,--gc-sections)
-    endif()
-  endforeach()
-  # The floor under a full run: the same fetch by a plain OpenSSL client, linked as the program is.
-  target_sources(tesqual_floor_fetch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/floor_client.cpp)
-  # The same fetch through the program's libcurl: what libcurl itself costs.
-  target_sources(tesqual_floor_curl_fetch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/curl_floor_client.cpp)
-  target_link_libraries(tesqual_floor_curl_fetch PRIVATE CURL::libcurl)
+  add_executable(tesqual_floor_fetch ${CMAKE_CURRENT_LIST_DIR}/floor_client.cpp)
+  # The shared libraries in the program's order, which is the order the loader searches them in.
+  target_link_libraries(tesqual_floor_fetch PRIVATE tesqual_floor_common OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB)
+  target_link_options(tesqual_floor_fetch PRIVATE -static-libstdc++ -static-libgcc)
+  if(TESQUAL_LINKER_GC_SECTIONS)
+    target_link_options(tesqual_floor_fetch PRIVATE -Wl,--gc-sections)
+  endif()
 else()
   message(STATUS "bench: tesqual_bench needs the local rate service of the tests (TESQUAL_BUILD_TESTS=ON)")
 endif()
