@@ -2,14 +2,22 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 #include "rates/detail/failure_text.h"
 #include "rates/detail/status_line.h"
-#include "rates/detail/wire_headers.h"
+#include "text/ascii.h"
 
 namespace rates::detail {
 namespace {
+
+// The bytes allowed in a header name (an HTTP token).
+bool IsTokenByte(unsigned char c) {
+  if (c >= '0' && c <= '9') return true;
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
+  return c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+}
 
 // A header line that is no field: no colon, no name, a NUL, or a continuation with nothing before it.
 constexpr char kMalformedHeaderLine[] = "malformed HTTP header line";
@@ -56,6 +64,19 @@ CauseOr<Done> ForEachContentLength(const ReplyHead::Fields& fields, Visit visit)
 }
 
 }  // namespace
+
+std::string CanonicalHeaderName(std::string_view name) {
+  for (char c : name) {
+    if (!IsTokenByte(static_cast<unsigned char>(c))) return std::string(name);
+  }
+  std::string out(name);
+  bool upper = true;
+  for (char& c : out) {
+    c = upper ? text::AsciiUpper(c) : text::AsciiLower(c);
+    upper = c == '-';
+  }
+  return out;
+}
 
 CauseOr<ReplyHead::Progress> ReplyHead::TakeLine(std::string_view line) {
   if (complete_) return Progress::kComplete;

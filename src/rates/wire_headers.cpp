@@ -1,33 +1,6 @@
 #include "rates/detail/wire_headers.h"
 
-#include <cstring>
-
-#include "text/ascii.h"
-
 namespace rates::detail {
-namespace {
-
-// The bytes allowed in a header name (an HTTP token).
-bool IsTokenByte(unsigned char c) {
-  if (c >= '0' && c <= '9') return true;
-  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
-  return c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-}
-
-}  // namespace
-
-std::string CanonicalHeaderName(std::string_view name) {
-  for (char c : name) {
-    if (!IsTokenByte(static_cast<unsigned char>(c))) return std::string(name);
-  }
-  std::string out(name);
-  bool upper = true;
-  for (char& c : out) {
-    c = upper ? text::AsciiUpper(c) : text::AsciiLower(c);
-    upper = c == '-';
-  }
-  return out;
-}
 
 // The headers of a browser's call from the bank's web site, written the way the client has always sent
 // them: Host, User-Agent and the Content-Length of a POST without a body first, then the others with

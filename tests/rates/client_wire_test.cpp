@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "rates/detail/reply_head.h"
 #include "rates/detail/wire_headers.h"
 #include "support/client_fixture.h"
 #include "support/tls_test_server.h"

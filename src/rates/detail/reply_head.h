@@ -14,6 +14,11 @@
 
 namespace rates::detail {
 
+// "sec-ch-ua" -> "Sec-Ch-Ua", "DNT" -> "Dnt": the first letter and each letter after a hyphen in upper
+// case, the others in lower case, as the reply's header names are kept. A name with a byte that may not
+// stand in a header name is kept as it is.
+std::string CanonicalHeaderName(std::string_view name);
+
 // A real reply head is well under 2 KB, and every line kept costs far more than its bytes. The bound
 // covers every byte of the head, interim heads included. Trailers have a bound of the same size.
 inline constexpr std::size_t kMaxHeadBytes = 64u << 10;

@@ -1,14 +1,10 @@
 #pragma once
-// Header names as the client writes them, and the header lines of the rate request.
+// The header lines of the rate request.
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace rates::detail {
-
-// "sec-ch-ua" -> "Sec-Ch-Ua", "DNT" -> "Dnt": the first letter and each letter after a hyphen in upper
-// case, the others in lower case. A name with a byte that may not stand in a header name is kept as it is.
-std::string CanonicalHeaderName(std::string_view name);
 
 // The header lines of the rate request to `hostHeader`, without line ends, in the order they are sent
 // (see wire_headers.cpp). `post` for a POST, which has no body; a redirect may turn it into a GET.
