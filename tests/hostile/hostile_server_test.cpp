@@ -50,8 +50,10 @@ std::string WithPort(std::string text, std::uint16_t port) {
   return text;
 }
 
-// The time-out is 5 s; start-up, the trust store and a loaded machine get 2 s more.
-constexpr auto kWallBound = 7s;
+// The time-out is 5 s. The servers hold out for 10 s and more, and the hanging look-up for 12 s, so a
+// run that waits for them instead of its deadline ends after this bound, while start-up on a loaded
+// machine has 4 s of margin.
+constexpr auto kWallBound = 9s;
 
 // A normal run peaks at about 10 MiB (libcurl, OpenSSL and the trust store). A hostile reply may add
 // at most the raw and the decompressed body, 1 MiB each, plus libcurl's and zlib's buffers; 64 MiB
