@@ -50,6 +50,19 @@ if(TARGET tesqual_test_rate_server)
     EMAIL "${TESQUAL_AUTHOR_EMAIL}")
   add_dependencies(tesqual_bench tesqual_bench_pki)
 
+  # The same program aimed at the port named in the environment, for benchmarks that put a relay of
+  # their own on a free port between it and the rate service (bench/round_trips). Built with
+  # tesqual_bench, so that whatever builds the one has the other.
+  tesqual_add_program(tesqual_bench_env_port
+    HOST "localhost"
+    PORT_FROM_ENVIRONMENT
+    ORIGIN "${TESQUAL_BANK_SITE_ORIGIN}"
+    BUNDLE_LIBRARY tesqual_certs_bench
+    WEBSITE "${TESQUAL_AUTHOR_WEBSITE}"
+    IM "${TESQUAL_AUTHOR_IM}"
+    EMAIL "${TESQUAL_AUTHOR_EMAIL}")
+  add_dependencies(tesqual_bench tesqual_bench_env_port)
+
   # The floor under a full run: the same fetch by a plain OpenSSL client, linked as the program is.
   # Both use the program's root index (floor_trust.cpp) and end the same way (floor_gunzip.cpp).
   add_library(tesqual_floor_common STATIC

@@ -8,11 +8,13 @@
 //       intermediate CAs below that root, all sent by the server), and DIR/named-chain.pem and
 //       DIR/named-key.pem (a server certificate for rates.invalid and -rates.invalid), then exits.
 //   tesqual_test_rate_server --cert CHAIN.pem --key KEY.pem --reply FILE [--port N] [--count N]
-//                            [--lifetime SECONDS] [--record FILE]
+//                            [--lifetime SECONDS] [--record FILE] [--max-tls 1.2|1.3]
 //       answers every request with the bytes of FILE exactly as they are (status line, headers and
 //       body). Prints "listening on 127.0.0.1:<port>" once ready. Runs until SIGINT or SIGTERM, until
 //       N connections have been served, or until SECONDS have passed, whichever comes first; then
-//       writes the raw requests received to the --record file, one after another.
+//       writes the raw requests received to the --record file, one after another. --max-tls 1.2 stands
+//       for a server that does not speak TLS 1.3 (its handshake then takes two round trips).
+#include <openssl/ssl.h>
 #include <signal.h>
 
 #include <chrono>
@@ -32,7 +34,7 @@ namespace {
 int Usage() {
   std::cerr << "usage: tesqual_test_rate_server --make-certs DIR\n"
                "       tesqual_test_rate_server --cert CHAIN.pem --key KEY.pem --reply FILE [--port N] [--count N]"
-               " [--lifetime SECONDS] [--record FILE]\n";
+               " [--lifetime SECONDS] [--record FILE] [--max-tls 1.2|1.3]\n";
   return 2;
 }
 
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
   long port = 0;
   long count = 0;
   long lifetime = 0;
+  int maxTlsVersion = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -100,6 +103,8 @@ int main(int argc, char** argv) {
       count = std::strtol(value.c_str(), nullptr, 10);
     else if (arg == "--lifetime")
       lifetime = std::strtol(value.c_str(), nullptr, 10);
+    else if (arg == "--max-tls" && (value == "1.2" || value == "1.3"))
+      maxTlsVersion = value == "1.2" ? TLS1_2_VERSION : TLS1_3_VERSION;
     else
       return Usage();
   }
@@ -125,6 +130,7 @@ int main(int argc, char** argv) {
 
   testsupport::ServerOptions options;
   options.port = static_cast<std::uint16_t>(port);
+  options.maxTlsVersion = maxTlsVersion;
   testsupport::TlsTestServer server(identity, testsupport::InOrder({testsupport::Reply{}.Send(reply)}), options);
   std::cout << "listening on " << server.hostPort() << std::endl;
 

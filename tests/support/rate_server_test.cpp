@@ -1,5 +1,9 @@
 // The standalone test server program, driven as an end-to-end test will drive it.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -58,6 +62,54 @@ TEST(RateServerProgram, ServesItsReplyFileWithItsOwnCertificates) {
       ReadFile(dir / "requests.txt").rfind("POST /exchanges/ns/getLatest HTTP/1.1\r\nHost: " + hostPort + "\r\n", 0),
       0u);
   fs::remove_all(dir);
+}
+
+// The protocol version a bare OpenSSL client willing to speak any version gets from 127.0.0.1:port.
+std::string NegotiatedVersion(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string version;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    if (SSL_connect(ssl) == 1) version = SSL_get_version(ssl);
+    SSL_free(ssl);
+    SSL_CTX_free(ctx);
+  }
+  close(fd);
+  return version;
+}
+
+TEST(RateServerProgram, SpeaksAtMostTheTlsVersionItIsGiven) {
+  const testsupport::TempDir dir;
+  const std::string server = TESQUAL_RATE_SERVER;
+  ASSERT_EQ(std::system((ShellQuoted(server) + " --make-certs " + ShellQuoted(dir.Path().string())).c_str()), 0);
+  const fs::path reply = dir.Write("reply.http", "HTTP/1.1 204 No Content\r\n\r\n");
+  const struct {
+    std::string options;
+    std::string version;
+  } cases[] = {{"", "TLSv1.3"}, {" --max-tls 1.3", "TLSv1.3"}, {" --max-tls 1.2", "TLSv1.2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string command = ShellQuoted(server) + " --cert " +
+                                ShellQuoted((dir.Path() / "server-chain.pem").string()) + " --key " +
+                                ShellQuoted((dir.Path() / "server-key.pem").string()) + " --reply " +
+                                ShellQuoted(reply.string()) + " --count 1 --lifetime 30" + c.options;
+    FILE* running = popen(command.c_str(), "r");
+    ASSERT_NE(running, nullptr);
+    char line[128] = {0};
+    ASSERT_NE(std::fgets(line, sizeof line, running), nullptr);
+    const std::string ready = line;
+    ASSERT_EQ(ready.rfind("listening on 127.0.0.1:", 0), 0u) << ready;
+    EXPECT_EQ(NegotiatedVersion(std::atoi(ready.c_str() + ready.find(':') + 1)), c.version);
+    EXPECT_EQ(pclose(running), 0);
+  }
+  // A version the server cannot be held to is a usage error, not a silent default.
+  EXPECT_NE(std::system((ShellQuoted(server) + " --cert x --key y --reply z --max-tls 1.1 2>/dev/null").c_str()), 0);
 }
 
 }  // namespace
