@@ -312,13 +312,26 @@ TEST(ReplyReader, HostileReplies) {
        BodyFailure(200, bodyTooLarge + " after decompression")},
       {"other codings stay as they are", "HTTP/1.1 200 OK\r\nContent-Encoding: br\r\n\r\n" + packed, true,
        Done(200, packed)},
-      // The first fault in the order of the bytes wins, however they are cut: here bad gzip data long
-      // before the raw bound.
-      {"bad gzip in an oversized body",
-       "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + std::string(1100 << 10, 'x'), true,
-       BodyFailure(200, "gzip: invalid header")},
   };
   for (const Case& c : cases) ExpectAnyCutting(c);
+}
+
+// The first fault in the order of the bytes wins, however they are cut: bad gzip data before the raw
+// bound is reported as such whether the piece that holds it crosses the bound or not.
+TEST(ReplyBody, FaultBeforeTheBoundWinsInAnyPieces) {
+  const std::string wire(100, 'x');
+  for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{64}, wire.size()}) {
+    ReplyBody body(true, 64);
+    std::string cause;
+    for (std::size_t at = 0; at < wire.size() && cause.empty(); at += piece) {
+      auto appended = body.Append(std::string_view(wire).substr(at, piece));
+      if (!appended.ok()) cause = appended.error().text;
+    }
+    EXPECT_EQ(cause, "gzip: invalid header") << "pieces of " << piece;
+  }
+  ReplyBody plain(false, 64);
+  EXPECT_EQ(plain.Append(wire).error().text, "reply body exceeds 64 bytes");
+  EXPECT_EQ(plain.bytes(), wire.substr(0, 64));
 }
 
 // The bound holds the moment a byte crosses it: the reader does not wait for the end of the line.
