@@ -55,8 +55,8 @@ std::string WithPort(std::string text, std::uint16_t port) {
 // machine has 4 s of margin.
 constexpr auto kWallBound = 9s;
 
-// A normal run peaks at about 10 MiB (libcurl, OpenSSL and the trust store). A hostile reply may add
-// at most the raw and the decompressed body, 1 MiB each, plus libcurl's and zlib's buffers; 64 MiB
+// A normal run peaks at about 7 MiB (OpenSSL and the trust store). A hostile reply may add at most the
+// raw and the decompressed body, 1 MiB each, plus the reader's and zlib's buffers; 64 MiB
 // leaves room for allocator slack while any unbounded growth (a 1 GB body, a gzip bomb, a header
 // flood) would cross it within a fraction of the time-out.
 constexpr long kPeakRssBoundKiB = 64 * 1024;
