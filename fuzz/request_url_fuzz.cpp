@@ -80,8 +80,8 @@ bool SameUrl(const RequestUrl& a, const RequestUrl& b) {
 }
 
 std::string Described(const RequestUrl& url) {
-  return url.text + " (host " + url.host + ", server name " + url.serverName + ", Host " + url.hostHeader +
-         ", port " + url.port + ", target " + url.target + ")";
+  return url.text + " (host " + url.host + ", server name " + url.serverName + ", Host " + url.hostHeader + ", port " +
+         url.port + ", target " + url.target + ")";
 }
 
 void CheckResolved(const RequestUrl& base, std::string_view location, const RequestUrl& url) {
