@@ -489,7 +489,7 @@ TEST(HostileServer, NameLookupInTheSystemsWords) {
 TEST(HostileServer, NoFreeDescriptorNamesTheSocketCall) {
   const Outcome run = RunProgramAgainst({E2E_PROGRAM}, IdentityFromFiles("server"),
                                         Fixed(testsupport::InOrder({testsupport::JsonReply("{}")})), {},
-                                        {"LD_PRELOAD=" NO_FREE_SOCKET_LIBRARY, AsanAcceptingPreload()});
+                                        {PreloadSetting(NO_FREE_SOCKET_LIBRARY), AsanAcceptingPreload()});
   EXPECT_EQ(run.result.exitCode, 0);
   EXPECT_EQ(run.result.out, "");
   ExpectOneFailureLine(run.result.err, "Post \"https://localhost:" + std::to_string(run.port) +
@@ -505,7 +505,7 @@ Outcome RunNamedRedirect(const std::string& mode, const std::string& location, s
                          std::vector<std::string> environment = {}) {
   const testsupport::TempDir scratch;
   const std::string log = (scratch.Path() / "lookups.log").string();
-  environment.insert(environment.end(), {"LD_PRELOAD=" SCRIPTED_LOOKUP_LIBRARY, AsanAcceptingPreload(),
+  environment.insert(environment.end(), {PreloadSetting(SCRIPTED_LOOKUP_LIBRARY), AsanAcceptingPreload(),
                                          "TESQUAL_TEST_LOOKUP=" + mode, "TESQUAL_TEST_LOOKUP_LOG=" + log});
   const Outcome run = RunProgramAgainst(
       {E2E_NAMED_PROGRAM}, IdentityFromFiles("named"),
