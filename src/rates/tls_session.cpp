@@ -131,8 +131,8 @@ TlsSession::~TlsSession() { SSL_CTX_free(ctx_); }
 bool TlsSession::Prepare() {
   if (ctx_ != nullptr) return true;
   InitOpenSslOnce();
-  // Nothing may write the session secrets out; OpenSSL reads this variable only through the key-log
-  // callback, which is never set, but a library loaded later might not be so careful.
+  // Nothing may write the session secrets out. OpenSSL itself never reads this variable and the key-log
+  // callback stays unset; it is removed all the same, so that no library loaded later can act on it.
   unsetenv("SSLKEYLOGFILE");
   SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
   if (ctx == nullptr) return false;
